@@ -1,0 +1,175 @@
+#include "app/Unit1.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "merge/RowCountCheck.h"
+#include "merge/Save.h"
+#include "merge/Transfer.h"
+#include "merge/WeightReset.h"
+#include "records/KarvonLoading.h"
+#include "toolkit/Application.h"
+#include "toolkit/ProgramFolder.h"
+#include "weights/WeightCsv.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+std::string Bytes(const QString& text) { return text.toStdString(); }
+QString Text(const std::string& bytes) { return QString::fromStdString(bytes); }
+
+class TCheckOnWindow : public TRowCountCheckControls {
+ public:
+  explicit TCheckOnWindow(TForm1& form) : f(form) {}
+  std::string TestRowsText() override { return Bytes(f.LabeledEdit3->text()); }
+  void SetRecordsLessTestRows(const std::string& text) override { f.Edit1->setText(Text(text)); }
+  std::string RecordsLessTestRowsText() override { return Bytes(f.Edit1->text()); }
+  void SetWeightRows(const std::string& text) override { f.Edit2->setText(Text(text)); }
+  std::string WeightRowsText() override { return Bytes(f.Edit2->text()); }
+  void ShowVerdict(bool equal) override {
+    f.Label1->setText(QString::fromUtf8(equal ? kCountsEqualText : kCountsDifferText));
+    QPalette palette = f.Label1->palette();
+    palette.setColor(QPalette::Window, ToQColor(equal ? clLime : clRed));
+    f.Label1->setPalette(palette);
+    f.Label1->adjustSize();
+    f.Label1->setVisible(true);
+    f.Button3->setEnabled(true);
+  }
+
+ private:
+  TForm1& f;
+};
+
+class TTransferOnWindow : public TTransferControls {
+ public:
+  explicit TTransferOnWindow(TForm1& form) : f(form) {}
+  void ClearLog() override { f.Memo1->clear(); }
+  int WeightColumnChoice() override { return f.RadioGroup2->ItemIndex(); }
+  void ShowMessage(const std::string& text) override { ::ShowMessage(Text(text)); }
+  void SetNormalisationLamp(TColor color) override { Show(f.bgraLedEx1, shown1_, color); }
+  void SetTransferLamp(TColor color) override { Show(f.bgraLedEx2, shown2_, color); }
+  int TransferMode() override { return f.RadioGroup1->ItemIndex(); }
+  std::string TestRowsText() override { return Bytes(f.LabeledEdit3->text()); }
+  std::string RecordsLessTestRowsText() override { return Bytes(f.Edit1->text()); }
+  void AppendLogLines(const TLogLines& lines) override { f.Memo1->AppendLines(lines.text); }
+  void SetSaveName(const std::string& name) override { f.LabeledEdit4->setText(Text(name)); }
+  void EnableSave() override { f.Button4->setEnabled(true); }
+
+ private:
+  // Within one run a lamp set again to the colour it shows changes no pixel:
+  // the normalisation sets it yellow for every weight row, drawn only once.
+  static void Show(TbgraLedEx* lamp, TColor& shown, TColor color) {
+    if (shown == color) return;
+    ChangeLamp(lamp, color);
+    shown = color;
+  }
+  TForm1& f;
+  TColor shown1_ = -1;
+  TColor shown2_ = -1;
+};
+
+class TSaveOnWindow : public TSaveControls {
+ public:
+  explicit TSaveOnWindow(TForm1& form) : f(form) {}
+  QString SaveName() override { return f.LabeledEdit4->text(); }
+  std::vector<std::string> LogLines() override { return f.Memo1->LineBytes(); }
+  void ShowMessage(const QString& text) override { ::ShowMessage(text); }
+  void ResetWindow() override {
+    f.LabeledEdit1->setText(QString());
+    f.LabeledEdit2->setText(QString());
+    f.LabeledEdit4->setText(QString());
+    f.LabeledEdit3->setText(QStringLiteral("10"));
+    f.Edit1->setText(QString());
+    f.Edit2->setText(QString());
+    f.Label1->setVisible(false);
+    f.ListView1->Items().Clear();
+    f.ListView2->Items().Clear();
+    f.Button3->setEnabled(false);
+    f.Button4->setEnabled(false);
+    f.Memo1->clear();
+    ChangeLamp(f.bgraLedEx1, clRed);
+    ChangeLamp(f.bgraLedEx2, clRed);
+    f.RadioGroup2->SetItemIndex(-1);
+  }
+
+ private:
+  TForm1& f;
+};
+
+}  // namespace
+
+void ChangeLamp(TbgraLedEx* lamp, TColor color) {
+  lamp->SetColor(color);
+  lamp->RedrawAndInvalidate();
+  RepaintNow(lamp);
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  setupUi(this);
+  // Fixed size, system menu and close box only.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setFixedSize(1009, 758);
+  Label2->adjustSize();  // labels size themselves to their text
+  Label3->adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - rect().center());
+  }
+  // The radio items are built with their groups, so they join the tab order here.
+  QWidget* previous = Memo1;
+  for (TRadioGroup* group : {RadioGroup1, RadioGroup2}) {
+    for (int i = 0; i < group->Items().size(); ++i) {
+      setTabOrder(previous, group->Button(i));
+      previous = group->Button(i);
+    }
+  }
+  const struct {
+    QPushButton* button;
+    void (TForm1::*handler)(QObject*);
+  } bindings[] = {{Button1, &TForm1::Button1Click}, {Button2, &TForm1::Button2Click},
+                  {Button3, &TForm1::Button3Click}, {Button4, &TForm1::Button4Click},
+                  {Button5, &TForm1::Button5Click}, {Button6, &TForm1::Button6Click}};
+  for (const auto& binding : bindings) {
+    QPushButton* button = binding.button;
+    const auto handler = binding.handler;
+    connect(button, &QPushButton::clicked, this,
+            [this, button, handler] { RunHandler([&] { (this->*handler)(button); }); });
+  }
+}
+
+void TForm1::Button1Click(QObject*) {
+  ListView2->Items().Clear();
+  if (!OpenDialog1.Execute()) return;
+  LabeledEdit1->setText(OpenDialog1.FileName);
+  LoadKarvonFile(LabeledEdit1->text(), ListView2->Items());
+}
+
+void TForm1::Button2Click(QObject*) {
+  if (!OpenDialog2.Execute()) return;
+  LabeledEdit2->setText(OpenDialog2.FileName);
+  ListView1->Items().Clear();
+  LoadWeightCsv(OpenDialog2.FileName);
+}
+
+void TForm1::LoadWeightCsv(const QString& fileName) {
+  AppendWeightCsv(fileName, ListView1->Items());
+}
+
+void TForm1::Button3Click(QObject*) {
+  TTransferOnWindow controls(*this);
+  RunTransfer(ListView2->Items(), ListView1->Items(), controls);
+}
+
+void TForm1::Button4Click(QObject*) {
+  TSaveOnWindow controls(*this);
+  RunSave(ListView2->Items(), ProgramFolder(), controls);
+}
+
+void TForm1::Button5Click(QObject*) {
+  TCheckOnWindow controls(*this);
+  RunRowCountCheck(ListView2->Items(), ListView1->Items(), controls);
+}
+
+void TForm1::Button6Click(QObject*) { ResetWeights(ListView2->Items()); }

@@ -1,0 +1,37 @@
+#pragma once
+// The main window: its controls come from the stored layout Unit1.ui, and
+// its six click handlers call the data core in the order of their steps.
+// The window keeps no data of its own: between two clicks all state lives in
+// the controls (and in WeightColumn).
+
+#include <QWidget>
+
+#include "controls/bgraExLed.h"
+#include "toolkit/Widgets.h"
+
+#include "toolkit/Dialogs.h"
+#include "ui_Unit1.h"
+
+class TForm1 : public QWidget, public Ui::TForm1 {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+
+  void Button1Click(QObject* Sender);  // load a Karvon file
+  void Button2Click(QObject* Sender);  // load the weight CSV
+  void Button3Click(QObject* Sender);  // normalise and transfer the weights
+  void Button4Click(QObject* Sender);  // save the merged file and the log
+  void Button5Click(QObject* Sender);  // row-count check
+  void Button6Click(QObject* Sender);  // every record weight to "000,0"
+  void LoadWeightCsv(const QString& fileName);
+
+  TOpenDialog OpenDialog1;
+  TOpenDialog OpenDialog2;
+};
+
+extern TForm1* Form1;
+
+// A lamp shows a new colour: set it, redraw, and paint it at once so the
+// colour shows while a handler is still running.
+class TbgraLedEx;
+void ChangeLamp(TbgraLedEx* lamp, TColor color);

@@ -1,0 +1,254 @@
+#include "controls/bgraExLed.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// The drawing operations the lamp asks for. Coordinates are pixel-centred:
+// the centre of pixel (0, 0) is the point (0, 0), while QPainter puts it at
+// (0.5, 0.5), hence the half-pixel shift of every shape.
+
+QImage NewBitmap(int width, int height, QRgb fill = 0) {
+  QImage image(std::max(width, 0), std::max(height, 0), QImage::Format_ARGB32);
+  if (!image.isNull()) image.fill(fill);
+  return image;
+}
+
+QRgb PixelOf(std::uint32_t rgb, int alpha) {
+  return qRgba((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, alpha);
+}
+
+// Gamma correction: colours are interpolated in linear light.
+struct TGamma {
+  std::array<float, 256> toLinear{};
+  TGamma() {
+    for (int v = 0; v < 256; ++v) toLinear[v] = std::pow(v / 255.0f, 2.2f);
+  }
+  int FromLinear(float value) const {
+    return static_cast<int>(std::lround(std::pow(std::clamp(value, 0.0f, 1.0f), 1 / 2.2f) * 255));
+  }
+};
+const TGamma& Gamma() {
+  static const TGamma gamma;
+  return gamma;
+}
+
+enum class TGradientKind { Radial, Linear };
+
+// Replaces every pixel of the image with the gradient's colour: c1 at t = 0,
+// c2 at t = 1, t clamped; no repetition, no dithering.
+void GradientFill(QImage& image, QRgb c1, QRgb c2, TGradientKind kind, QPointF o1, QPointF o2) {
+  if (image.isNull()) return;
+  const TGamma& gamma = Gamma();
+  const float r1 = gamma.toLinear[qRed(c1)], g1 = gamma.toLinear[qGreen(c1)],
+              b1 = gamma.toLinear[qBlue(c1)];
+  const float r2 = gamma.toLinear[qRed(c2)], g2 = gamma.toLinear[qGreen(c2)],
+              b2 = gamma.toLinear[qBlue(c2)];
+  const double dx = o2.x() - o1.x();
+  const double dy = o2.y() - o1.y();
+  const double length2 = dx * dx + dy * dy;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const double px = x - o1.x();
+      const double py = y - o1.y();
+      double t = 1;
+      if (length2 > 0) {
+        t = kind == TGradientKind::Radial ? std::sqrt((px * px + py * py) / length2)
+                                          : (px * dx + py * dy) / length2;
+      }
+      const float f = static_cast<float>(std::clamp(t, 0.0, 1.0));
+      const int alpha = static_cast<int>(std::lround(qAlpha(c1) + (qAlpha(c2) - qAlpha(c1)) * f));
+      line[x] = qRgba(gamma.FromLinear(r1 + (r2 - r1) * f), gamma.FromLinear(g1 + (g2 - g1) * f),
+                      gamma.FromLinear(b1 + (b2 - b1) * f), alpha);
+    }
+  }
+}
+
+QPainter* BeginShapes(QPainter& painter, QImage& image) {
+  painter.begin(&image);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.translate(0.5, 0.5);
+  painter.setPen(Qt::NoPen);
+  return &painter;
+}
+
+void FillEllipse(QImage& image, float cx, float cy, float rx, float ry, QRgb pixel) {
+  if (image.isNull() || rx <= 0 || ry <= 0) return;
+  QPainter painter;
+  BeginShapes(painter, image)->setBrush(QColor::fromRgba(pixel));
+  painter.drawEllipse(QPointF(cx, cy), rx, ry);
+}
+
+void FillRoundRect(QImage& image, float x1, float y1, float x2, float y2, float rx, float ry,
+                   QRgb pixel) {
+  if (image.isNull() || x2 <= x1 || y2 <= y1) return;
+  QPainter painter;
+  BeginShapes(painter, image)->setBrush(QColor::fromRgba(pixel));
+  painter.drawRoundedRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)), rx, ry, Qt::AbsoluteSize);
+}
+
+// Each pixel's alpha multiplied by the mask's grey level / 255.
+void ApplyMask(QImage& image, const QImage& mask) {
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const auto* grey = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int alpha = (qAlpha(line[x]) * qGray(grey[x]) + 127) / 255;
+      line[x] = (line[x] & 0x00FFFFFFu) | (static_cast<QRgb>(alpha) << 24);
+    }
+  }
+}
+
+void Composite(QImage& target, int x, int y, const QImage& source) {
+  if (source.isNull() || target.isNull()) return;
+  QPainter painter(&target);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.drawImage(x, y, source);
+}
+
+}  // namespace
+
+TbgraLedEx::TbgraLedEx(QWidget* owner)
+    : TbgraBaseControlEx(owner),
+      active_(true),
+      color_(clLime),
+      bright_(true),
+      reflection_(true),
+      ledType_(ledRound) {
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  setGeometry(0, 0, kDefaultWidth, kDefaultHeight);
+}
+
+void TbgraLedEx::Changed() {
+  RedrawBuffer();
+  RequestRepaint();
+  DoChange();
+}
+
+void TbgraLedEx::SetActive(bool value) {
+  if (value == active_) return;
+  active_ = value;
+  Changed();
+}
+
+void TbgraLedEx::SetBright(bool value) {
+  if (value == bright_) return;
+  bright_ = value;
+  Changed();
+}
+
+void TbgraLedEx::SetReflection(bool value) {
+  if (value == reflection_) return;
+  reflection_ = value;
+  Changed();
+}
+
+void TbgraLedEx::SetLedType(TbgraLedType value) {
+  if (value == ledType_) return;
+  ledType_ = value;
+  Changed();
+}
+
+void TbgraLedEx::SetColor(TColor value) {
+  if (value == color_) return;
+  color_ = value;
+  RedrawBuffer();
+  // The toolkit's own colour of the control follows, and no longer comes
+  // from the parent.
+  QPalette own = palette();
+  own.setColor(QPalette::Window, QColor::fromRgb(ColorToRGB(value)));
+  setPalette(own);
+  RequestRepaint();
+  DoChange();
+}
+
+void TbgraLedEx::SetBounds(int left, int top, int width, int height) {
+  TbgraBaseControlEx::SetBounds(left, top, width, height);
+  Changed();
+}
+
+void TbgraLedEx::DoChange() {
+  if (OnChange) OnChange(this);
+}
+
+void TbgraLedEx::RedrawBuffer() {
+  *Buffer = NewBitmap(width(), height());
+  const int s = std::min(width(), height()) / 10;
+  if (ledType_ == ledSquare) {
+    DrawSquareLamp(s + 2, color_);
+  } else {
+    DrawRoundLamp(s + 3, color_);
+  }
+  TbgraBaseControlEx::RedrawBuffer();
+}
+
+void TbgraLedEx::DrawRoundLamp(int margin, TColor color) { DrawLamp(margin, color, false); }
+void TbgraLedEx::DrawSquareLamp(int margin, TColor color) { DrawLamp(margin, color, true); }
+
+// The three layers, bottom to top: glow, body, highlight. The round and the
+// square lamp differ only where `square` is tested.
+void TbgraLedEx::DrawLamp(int m, TColor color, bool square) {
+  const int W = width();
+  const int H = height();
+  const std::uint32_t c = ColorToRGB(color);
+  QImage& buffer = *Buffer;
+
+  if (active_ && bright_) {
+    QImage glow = NewBitmap(W, H);
+    const QPointF o2 = square ? QPointF(0, static_cast<float>(H * 3 * 0.25))
+                              : QPointF(0, static_cast<float>(H * 0.5));
+    GradientFill(glow, PixelOf(c, square ? 255 : 240), PixelOf(c, 0), TGradientKind::Radial,
+                 QPointF(static_cast<float>(W * 0.5), static_cast<float>(H * 0.5)), o2);
+    Composite(buffer, 0, 0, glow);
+  }
+
+  if (active_) {
+    QImage body = NewBitmap(W - 2 * m, H - 2 * m);
+    const int bw = body.width();
+    const int bh = body.height();
+    const QPointF o1(static_cast<float>(bw * 0.5),
+                     square ? static_cast<float>(bh * 0.5) : static_cast<float>(bh * 8 / 15.0));
+    GradientFill(body, PixelOf(c, 255), qRgba(0, 0, 0, 255), TGradientKind::Radial, o1,
+                 QPointF(static_cast<float>(bw * 1.5), static_cast<float>(bh * 1.5)));
+    QImage mask = NewBitmap(bw, bh, qRgba(0, 0, 0, 255));
+    if (square) {
+      FillRoundRect(mask, 0, 0, bw, bh, m * 0.5f, m * 0.5f, qRgba(255, 255, 255, 255));
+    } else {
+      FillEllipse(mask, (bw - 1) * 0.5f, (bh - 1) * 0.5f, bw * 0.5f, bh * 0.5f,
+                  qRgba(255, 255, 255, 255));
+    }
+    ApplyMask(body, mask);
+    Composite(buffer, m, m, body);
+  } else {
+    const TBGRAPixel d = DarkenColor(color, 80);
+    const QRgb dark = qRgba(d.red, d.green, d.blue, 255);
+    if (square) {
+      FillRoundRect(buffer, m, m, W - m, H - m, m, m, dark);
+    } else {
+      FillEllipse(buffer, (W - 1) * 0.5f, (H - 1) * 0.5f, W * 0.5f - m, H * 0.5f - m, dark);
+    }
+  }
+
+  if (reflection_) {
+    QImage highlight = NewBitmap(W - 1 - 2 * m, (H - 2 * m) * 5 / 8);
+    const int rw = highlight.width();
+    const int rh = highlight.height();
+    GradientFill(highlight, qRgba(255, 255, 255, square ? 160 : 128), qRgba(255, 255, 255, 0),
+                 TGradientKind::Linear, QPointF(static_cast<float>(rw * 0.5), 0),
+                 QPointF(static_cast<float>(rw * 0.5), static_cast<float>(rh * 6 / 10.0)));
+    QImage mask = NewBitmap(rw, rh, qRgba(0, 0, 0, 255));
+    if (square) {
+      FillRoundRect(mask, rw * 0.05f, rh * 0.05f, rw * 0.95f, rh * 0.95f, m, m,
+                    qRgba(255, 255, 255, 255));
+    } else {
+      FillEllipse(mask, rw * 0.5f, rh * 0.5f, rw * 0.5f * 0.8f, rh * 0.5f * 0.9f,
+                  qRgba(255, 255, 255, 255));
+    }
+    ApplyMask(highlight, mask);
+    Composite(buffer, m, m, highlight);
+  }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The row-count check: record rows less test rows against weight rows.
+
+#include <string>
+
+class TTable;
+
+extern const char* const kCountsEqualText;
+extern const char* const kCountsDifferText;
+
+// What the check reads and writes on the window, in the order it does.
+class TRowCountCheckControls {
+ public:
+  virtual ~TRowCountCheckControls() = default;
+  virtual std::string TestRowsText() = 0;                  // LabeledEdit3
+  virtual void SetRecordsLessTestRows(const std::string&) = 0;  // Edit1
+  virtual std::string RecordsLessTestRowsText() = 0;
+  virtual void SetWeightRows(const std::string&) = 0;  // Edit2
+  virtual std::string WeightRowsText() = 0;
+  // Label1's caption, colour and visibility, then Button3 enabled.
+  virtual void ShowVerdict(bool equal) = 0;
+};
+
+void RunRowCountCheck(const TTable& records, const TTable& weights, TRowCountCheckControls& controls);

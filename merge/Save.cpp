@@ -1,0 +1,52 @@
+#include "merge/Save.h"
+
+#include "records/KarvonFormat.h"
+#include "toolkit/Errors.h"
+#include "toolkit/FileWriter.h"
+#include "toolkit/ProgramFolder.h"
+#include "toolkit/Table.h"
+
+const char* const kMergedFolder = "Osszefuzott";
+const char* const kLogFolder = "log";
+
+TSavePaths SavePaths(const QString& programFolder, const QString& saveName) {
+  const QString delimiter = PathDelimiter();
+  return {programFolder + QString::fromUtf8(kMergedFolder) + delimiter + saveName,
+          programFolder + QString::fromUtf8(kLogFolder) + delimiter + saveName +
+              QStringLiteral(".log")};
+}
+
+void CheckSaveName(const QString& saveName, const QString& mergedPath) {
+  bool refused = saveName == QStringLiteral(".") || saveName == QStringLiteral("..");
+  for (const QChar c : saveName) {
+    if (c == u'/' || c == u'\\' || c.unicode() < 32 || c.unicode() == 127) refused = true;
+  }
+  if (refused) {
+    throw EFCreateError("Unable to create file \"" + mergedPath.toStdString() +
+                        "\": A mentési név nem lehet \".\" vagy \"..\", és nem tartalmazhat "
+                        "elérési út elválasztót (/ vagy \\) vagy vezérlőkaraktert.");
+  }
+}
+
+QString SaveSuccessMessage(const TSavePaths& paths) {
+  return QStringLiteral("A mentés sikeres! Útvonal: ") + paths.merged + QStringLiteral("\r\n") +
+         QStringLiteral("Log: ") + paths.log;
+}
+
+void RunSave(const TTable& records, const QString& programFolder, TSaveControls& controls) {
+  const QString saveName = controls.SaveName();
+  const TSavePaths paths = SavePaths(programFolder, saveName);
+  if (!saveName.isEmpty()) CheckSaveName(saveName, paths.merged);
+  {
+    TStringList lines;  // released on every path
+    StoreMergedLines(records, lines);
+    lines.SaveToFile(paths.merged);
+  }
+  {
+    TStringList log;
+    for (const std::string& line : controls.LogLines()) log.Add(line);
+    log.SaveToFile(paths.log);
+  }
+  controls.ShowMessage(SaveSuccessMessage(paths));
+  controls.ResetWindow();
+}

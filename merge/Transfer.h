@@ -1,0 +1,63 @@
+#pragma once
+// The weight normalisation and the two transfers of the weights into the
+// records: matched by sequence number, or row after row.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "toolkit/Colors.h"
+
+class TTable;
+
+// The sub-item index (1, 2 or 3) of the weight in the weight table; 0 until a
+// transfer sets it from the weight-column choice.
+extern std::int32_t WeightColumn;
+
+extern const char* const kNoWeightColumnMessage;
+extern const char* const kNoMatchLogSuffix;
+
+// The text from its first character that is not "0"; empty for "" or zeros.
+std::string_view StripLeadingZeros(std::string_view text);
+
+// The five-byte form of a trimmed weight by its byte length: 4 -> "0" + text,
+// 3 -> text + ",0", 2 -> "0" + text + ",0". False (and `out` untouched) for
+// any other length: the cell keeps its text.
+bool NormaliseWeight(std::string_view trimmed, std::string& out);
+
+// The transfer log: lines each ended by '\n', handed to the memo in one go.
+struct TLogLines {
+  std::string text;
+  std::int64_t count = 0;
+  void Add(std::string_view line) {
+    text.append(line);
+    text.push_back('\n');
+    ++count;
+  }
+};
+
+// What a transfer reads and writes on the window.
+class TTransferControls {
+ public:
+  virtual ~TTransferControls() = default;
+  virtual void ClearLog() = 0;                 // Memo1
+  virtual int WeightColumnChoice() = 0;        // RadioGroup2 item index, -1 for none
+  virtual void ShowMessage(const std::string& text) = 0;
+  virtual void SetNormalisationLamp(TColor color) = 0;  // bgraLedEx1
+  virtual void SetTransferLamp(TColor color) = 0;       // bgraLedEx2
+  virtual int TransferMode() = 0;              // RadioGroup1 item index
+  virtual std::string TestRowsText() = 0;      // LabeledEdit3
+  virtual std::string RecordsLessTestRowsText() = 0;  // Edit1
+  virtual void AppendLogLines(const TLogLines& lines) = 0;  // Memo1
+  virtual void SetSaveName(const std::string& name) = 0;    // LabeledEdit4
+  virtual void EnableSave() = 0;               // Button4
+};
+
+// The whole run of "< Áttölt <". An error ends it where it arises; nothing
+// is rolled back, and the log lines written before it reach the memo.
+void RunTransfer(TTable& records, TTable& weights, TTransferControls& controls);
+
+// The parts of the run, for tests and the batch command.
+void NormaliseWeights(TTable& weights, TTransferControls& controls);
+void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& controls);
+void PositionalTransfer(TTable& records, const TTable& weights, TTransferControls& controls);

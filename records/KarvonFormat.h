@@ -1,0 +1,42 @@
+#pragma once
+// The Karvon record: 22 byte-string fields, cut from fixed byte columns of a
+// line, joined by runs of tabs into a merged-file line. The field table below
+// is the one place that knows the columns and the tab counts.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class TTable;
+class TStringList;
+
+struct TKarvonField {
+  const char* caption;    // column caption in the record table
+  std::size_t readStart;  // 1-based byte position in a Karvon line
+  std::size_t readLength;
+  bool trimmedOnRead;
+  int tabsAfter;  // tabs written after this field in a merged-file line
+};
+
+constexpr std::size_t kKarvonFieldCount = 22;
+extern const std::array<TKarvonField, kKarvonFieldCount> kKarvonFields;
+
+// Sub-item indexes of the fields used by name.
+constexpr int kDatumSubItem = 4;
+constexpr int kBsorszSubItem = 8;
+constexpr int kSulySubItem = 19;
+
+// Cuts a line into field 1 (fields[0], untrimmed) and fields 2 to 22 (trimmed);
+// the views point into `line`.
+std::array<std::string_view, kKarvonFieldCount> CutKarvonLine(std::string_view line);
+
+// Appends the record cut from `line` as a new row of the record table.
+void AppendKarvonRecord(TTable& records, std::string_view line);
+
+// Joins record row `row` into a merged-file line (no line end) appended to `out`.
+void JoinKarvonRecord(const TTable& records, std::int64_t row, std::string& out);
+
+// The merged file's lines: every record row joined, in row order, each
+// followed by CR LF when stored.
+void StoreMergedLines(const TTable& records, TStringList& lines);

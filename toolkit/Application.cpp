@@ -1,0 +1,46 @@
+#include "toolkit/Application.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <cstdlib>
+
+#include "toolkit/Dialogs.h"
+
+namespace {
+QString& Title() {
+  static QString title;
+  return title;
+}
+}  // namespace
+
+void SetApplicationTitle(const QString& title) { Title() = title; }
+QString ApplicationTitle() { return Title(); }
+
+QString ErrorMessage(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+QString ErrorDialogText(const QString& message) {
+  QString text = message;
+  if (!text.endsWith(u'.')) text += u'.';
+  return text + QStringLiteral(
+                    "\n\nPress OK to ignore and risk data corruption.\nPress Abort to kill the "
+                    "program.");
+}
+
+void RunHandler(const std::function<void()>& handler) {
+  QString message;
+  try {
+    handler();
+    return;
+  } catch (const std::exception& error) {
+    message = ErrorMessage(error);
+  }
+  if (!Dialogs().ShowErrorDialog(ErrorDialogText(message))) std::_Exit(EXIT_FAILURE);
+}
+
+void InitialiseApplication(const QString& title) {
+  SetApplicationTitle(title);
+  QCoreApplication::setApplicationName(title);
+  // A face with the widths the window was laid out for, where it is installed.
+  const QString face = QStringLiteral("Liberation Sans");
+  if (QFontDatabase::families().contains(face)) QApplication::setFont(QFont(face, 9));
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The application object's parts the system uses: its title and its default
+// error handling, the one place where errors are caught.
+
+#include <QString>
+#include <exception>
+#include <functional>
+
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+
+// The text of the default error dialog for an error's message: a full stop
+// added if missing, a blank line, then the two "Press ..." lines.
+QString ErrorDialogText(const QString& message);
+// An error's message as bytes, decoded for the screen.
+QString ErrorMessage(const std::exception& error);
+
+// Runs a click handler. An error ends it where it arises; nothing is undone.
+// The default error dialog shows the message; OK returns to the window,
+// Abort ends the program at once.
+void RunHandler(const std::function<void()>& handler);
+
+// The toolkit's start-up: the application title and the default font of
+// every control that sets none of its own.
+void InitialiseApplication(const QString& title);

@@ -1,0 +1,41 @@
+#pragma once
+// The modal windows of the system: the open-file dialog, the message box and
+// the default error dialog. They all go through one seam, which tests replace
+// with a scripted fake so that no test waits on a modal window.
+
+#include <QString>
+
+class QWidget;
+
+// An open-file dialog: one lasting object that keeps the file of its last
+// choice and opens there the next time. It accepts a name that does not exist.
+class TOpenDialog {
+ public:
+  // True when a file was chosen; FileName then holds its full path.
+  bool Execute();
+  QString FileName;
+};
+
+class TDialogs {
+ public:
+  virtual ~TDialogs() = default;
+  virtual bool ExecuteOpenDialog(TOpenDialog& dialog) = 0;
+  // One OK button; titled with the application title.
+  virtual void ShowMessage(const QString& text) = 0;
+  // OK and Abort; true for OK.
+  virtual bool ShowErrorDialog(const QString& text) = 0;
+};
+
+// The dialogs in use: Qt's, unless a test has put its own in place.
+TDialogs& Dialogs();
+void SetDialogs(TDialogs* dialogs);  // nullptr: back to Qt's
+
+void ShowMessage(const QString& text);
+
+// The dialogs built on Qt.
+class TQtDialogs : public TDialogs {
+ public:
+  bool ExecuteOpenDialog(TOpenDialog& dialog) override;
+  void ShowMessage(const QString& text) override;
+  bool ShowErrorDialog(const QString& text) override;
+};

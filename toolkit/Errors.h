@@ -1,0 +1,47 @@
+#pragma once
+// The errors the toolkit operations raise. A message is bytes (mostly UTF-8):
+// it may quote a cell taken from an input file, which is shown as it came.
+// Errors are caught in exactly one place, the application's default error
+// handling; everything else lets them pass.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+class EToolkitError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A text that is not a 32-bit signed integer.
+class EConvertError : public EToolkitError {
+ public:
+  using EToolkitError::EToolkitError;
+};
+
+// A row or sub-item index outside 0 to count - 1.
+class EListError : public EToolkitError {
+ public:
+  using EToolkitError::EToolkitError;
+};
+
+// A file that cannot be opened for reading.
+class EFOpenError : public EToolkitError {
+ public:
+  using EToolkitError::EToolkitError;
+};
+
+// A file that cannot be created.
+class EFCreateError : public EToolkitError {
+ public:
+  using EToolkitError::EToolkitError;
+};
+
+// A file that fails while it is read or written.
+class EInOutError : public EToolkitError {
+ public:
+  using EToolkitError::EToolkitError;
+};
+
+[[noreturn]] void RaiseListIndexError(std::int64_t index);
+[[noreturn]] void RaiseConvertError(std::string_view text);

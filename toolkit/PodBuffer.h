@@ -1,0 +1,63 @@
+#pragma once
+// A growable array of trivially copyable values on malloc/realloc. Large
+// blocks grow by remapping pages instead of copying them, so a table of a
+// million rows never holds two copies of its storage while it grows.
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+template <typename T>
+class TPodBuffer {
+  static_assert(std::is_trivially_copyable_v<T>, "TPodBuffer holds plain values only");
+
+ public:
+  TPodBuffer() = default;
+  TPodBuffer(const TPodBuffer&) = delete;
+  TPodBuffer& operator=(const TPodBuffer&) = delete;
+  ~TPodBuffer() { std::free(data_); }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+
+  void reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    void* grown = std::realloc(data_, capacity * sizeof(T));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<T*>(grown);
+    capacity_ = capacity;
+  }
+  // Room for `count` more values, growing by half again when full.
+  T* grow_by(std::size_t count) {
+    if (size_ + count > capacity_) {
+      std::size_t capacity = capacity_ + capacity_ / 2;
+      if (capacity < size_ + count) capacity = size_ + count;
+      if (capacity < 64) capacity = 64;
+      reserve(capacity);
+    }
+    T* slot = data_ + size_;
+    size_ += count;
+    return slot;
+  }
+  void push_back(const T& value) { *grow_by(1) = value; }
+  void append(const T* values, std::size_t count) {
+    if (count == 0) return;
+    std::memcpy(grow_by(count), values, count * sizeof(T));
+  }
+  // Empties the buffer and gives its memory back.
+  void release() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};

@@ -1,0 +1,171 @@
+#include "toolkit/Table.h"
+
+#include <cstring>
+#include <string>
+
+#include "toolkit/Errors.h"
+
+namespace {
+constexpr int kOffsetBits = 40;
+constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+// A cell this long or longer keeps its length in 8 bytes before its text.
+constexpr std::uint64_t kLongLength = (std::uint64_t{1} << (64 - kOffsetBits)) - 1;
+}  // namespace
+
+std::string_view TTable::Bytes(CellRef ref) const {
+  std::uint64_t offset = ref & kOffsetMask;
+  std::uint64_t length = ref >> kOffsetBits;
+  if (length == kLongLength) {
+    std::memcpy(&length, arena_.data() + offset, sizeof length);
+    offset += sizeof length;
+  }
+  return {arena_.data() + offset, static_cast<std::size_t>(length)};
+}
+
+TTable::CellRef TTable::Store(std::string_view text) {
+  const std::uint64_t offset = arena_.size();
+  if (offset > kOffsetMask) throw std::bad_alloc();
+  if (text.size() < kLongLength) {
+    arena_.append(text.data(), text.size());
+    return offset | (static_cast<std::uint64_t>(text.size()) << kOffsetBits);
+  }
+  const std::uint64_t length = text.size();
+  arena_.append(reinterpret_cast<const char*>(&length), sizeof length);
+  arena_.append(text.data(), text.size());
+  return offset | (kLongLength << kOffsetBits);
+}
+
+void TTable::Reserve(std::size_t rows, std::size_t cells, std::size_t bytes) {
+  rowStart_.reserve(rowStart_.size() + rows);
+  cells_.reserve(cells_.size() + cells);
+  arena_.reserve(arena_.size() + bytes);
+}
+
+void TTable::NoteStructureChange() {
+  if (observer_ == nullptr) return;
+  if (IsUpdating()) {
+    if (!resetPending_) observer_->TableAboutToReset();
+    resetPending_ = true;
+  }
+}
+
+void TTable::Clear() {
+  const bool direct = observer_ != nullptr && !IsUpdating();
+  if (direct) observer_->TableAboutToReset();
+  NoteStructureChange();
+  arena_.release();
+  cells_.release();
+  rowStart_.release();
+  if (direct) observer_->TableReset();
+}
+
+std::int64_t TTable::AppendRow(std::string_view caption, const std::string_view* subItems,
+                               std::size_t count) {
+  const std::int64_t row = Count();
+  const bool direct = observer_ != nullptr && !IsUpdating();
+  if (direct) observer_->RowsAboutToBeAppended(row, row);
+  NoteStructureChange();
+  rowStart_.push_back(cells_.size());
+  CellRef* refs = cells_.grow_by(count + 1);
+  refs[0] = Store(caption);
+  for (std::size_t i = 0; i < count; ++i) refs[i + 1] = Store(subItems[i]);
+  if (direct) observer_->RowsAppended();
+  return row;
+}
+
+std::int64_t TTable::AppendRowCaptionFirst(const std::string_view* subItems, std::size_t count) {
+  const std::int64_t row = Count();
+  const bool direct = observer_ != nullptr && !IsUpdating();
+  if (direct) observer_->RowsAboutToBeAppended(row, row);
+  NoteStructureChange();
+  rowStart_.push_back(cells_.size());
+  CellRef* refs = cells_.grow_by(count + 1);
+  for (std::size_t i = 0; i < count; ++i) refs[i + 1] = Store(subItems[i]);
+  refs[0] = refs[1];
+  if (direct) observer_->RowsAppended();
+  return row;
+}
+
+std::size_t TTable::CellCount(std::size_t row) const {
+  const std::size_t next = row + 1 < rowStart_.size() ? rowStart_[row + 1] : cells_.size();
+  return next - rowStart_[row];
+}
+
+std::size_t TTable::CellIndex(std::int64_t row, std::int64_t cell) const {
+  if (row < 0 || row >= Count()) RaiseListIndexError(row);
+  const auto r = static_cast<std::size_t>(row);
+  // The caption always exists; a sub-item index is reported as such.
+  if (cell < 0 || cell >= static_cast<std::int64_t>(CellCount(r))) RaiseListIndexError(cell - 1);
+  return rowStart_[r] + static_cast<std::size_t>(cell);
+}
+
+std::string_view TTable::Caption(std::int64_t row) const { return Bytes(cells_[CellIndex(row, 0)]); }
+
+void TTable::SetCaption(std::int64_t row, std::string_view text) {
+  SetCell(row, CellIndex(row, 0), text);
+}
+
+std::int64_t TTable::SubItemCount(std::int64_t row) const {
+  if (row < 0 || row >= Count()) RaiseListIndexError(row);
+  return static_cast<std::int64_t>(CellCount(static_cast<std::size_t>(row))) - 1;
+}
+
+std::string_view TTable::SubItem(std::int64_t row, std::int64_t index) const {
+  if (index < 0) {
+    if (row < 0 || row >= Count()) RaiseListIndexError(row);
+    RaiseListIndexError(index);
+  }
+  return Bytes(cells_[CellIndex(row, index + 1)]);
+}
+
+void TTable::SetSubItem(std::int64_t row, std::int64_t index, std::string_view text) {
+  if (index < 0) {
+    if (row < 0 || row >= Count()) RaiseListIndexError(row);
+    RaiseListIndexError(index);
+  }
+  SetCell(row, CellIndex(row, index + 1), text);
+}
+
+std::string_view TTable::CellOrEmpty(std::int64_t row, std::int64_t cell) const {
+  if (row < 0 || row >= Count() || cell < 0) return {};
+  const auto r = static_cast<std::size_t>(row);
+  if (cell >= static_cast<std::int64_t>(CellCount(r))) return {};
+  return Bytes(cells_[rowStart_[r] + static_cast<std::size_t>(cell)]);
+}
+
+void TTable::SetCell(std::int64_t row, std::size_t cellIndex, std::string_view text) {
+  // `text` may point into the arena itself, which Store() can move.
+  if (text.data() >= arena_.data() && text.data() < arena_.data() + arena_.size()) {
+    const std::string copy(text);
+    cells_[cellIndex] = Store(copy);
+  } else {
+    cells_[cellIndex] = Store(text);
+  }
+  NoteCellChange(row);
+}
+
+void TTable::NoteCellChange(std::int64_t row) {
+  if (observer_ == nullptr) return;
+  if (!IsUpdating()) {
+    observer_->CellsChanged(row, row);
+    return;
+  }
+  if (dirtyFirst_ < 0 || row < dirtyFirst_) dirtyFirst_ = row;
+  if (row > dirtyLast_) dirtyLast_ = row;
+}
+
+void TTable::EndUpdate() {
+  if (updateCount_ <= 0) return;
+  if (--updateCount_ > 0) return;
+  const bool reset = resetPending_;
+  const std::int64_t first = dirtyFirst_;
+  const std::int64_t last = dirtyLast_;
+  resetPending_ = false;
+  dirtyFirst_ = dirtyLast_ = -1;
+  if (observer_ == nullptr) return;
+  if (reset) {
+    observer_->TableReset();
+  } else if (first >= 0) {
+    observer_->CellsChanged(first, last);
+  }
+}

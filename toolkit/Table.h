@@ -1,0 +1,101 @@
+#pragma once
+// The rows of a list view: each row a caption and a list of sub-items, every
+// one of them a byte string. This is the storage behind both tables of the
+// window; rows and cells are addressed as the list view's items are, and an
+// index outside the table raises "List index (%d) out of bounds".
+//
+// Storage is compact: the bytes of all cells live in one arena and each cell
+// is one 64-bit reference into it, so a million records cost no heap object
+// per row or cell. A cell that is replaced gets new bytes at the arena's end.
+
+#include <cstdint>
+#include <string_view>
+
+#include "toolkit/PodBuffer.h"
+
+// Told about changes so a view can follow; changes made inside an update
+// bracket are reported once, when the outermost bracket closes.
+class TTableObserver {
+ public:
+  virtual ~TTableObserver() = default;
+  virtual void TableAboutToReset() = 0;
+  virtual void TableReset() = 0;
+  virtual void RowsAboutToBeAppended(std::int64_t first, std::int64_t last) = 0;
+  virtual void RowsAppended() = 0;
+  virtual void CellsChanged(std::int64_t firstRow, std::int64_t lastRow) = 0;
+};
+
+class TTable {
+ public:
+  TTable() = default;
+  TTable(const TTable&) = delete;
+  TTable& operator=(const TTable&) = delete;
+
+  void SetObserver(TTableObserver* observer) { observer_ = observer; }
+
+  std::int64_t Count() const { return static_cast<std::int64_t>(rowStart_.size()); }
+
+  // Removes all rows.
+  void Clear();
+  // Appends a row of a caption and `count` sub-items; returns its index.
+  std::int64_t AppendRow(std::string_view caption, const std::string_view* subItems,
+                         std::size_t count);
+  // Appends a row whose caption is its first sub-item (count >= 1); the two
+  // share their bytes.
+  std::int64_t AppendRowCaptionFirst(const std::string_view* subItems, std::size_t count);
+
+  // Checked access; the row index is checked before the sub-item index.
+  std::string_view Caption(std::int64_t row) const;
+  void SetCaption(std::int64_t row, std::string_view text);
+  std::int64_t SubItemCount(std::int64_t row) const;
+  std::string_view SubItem(std::int64_t row, std::int64_t index) const;
+  void SetSubItem(std::int64_t row, std::int64_t index, std::string_view text);
+
+  // Cell 0 is the caption, cell n + 1 sub-item n; unchecked beyond an empty
+  // result for a cell the row does not have (for views).
+  std::string_view CellOrEmpty(std::int64_t row, std::int64_t cell) const;
+
+  // The list view's counted update bracket: drawing resumes when the
+  // outermost EndUpdate closes it.
+  void BeginUpdate() { ++updateCount_; }
+  void EndUpdate();
+  bool IsUpdating() const { return updateCount_ > 0; }
+
+  // Space for about this many rows, cells and bytes more (a hint only).
+  void Reserve(std::size_t rows, std::size_t cells, std::size_t bytes);
+
+ private:
+  using CellRef = std::uint64_t;  // offset in the low 40 bits, length in the high 24
+
+  std::size_t CellIndex(std::int64_t row, std::int64_t cell) const;  // checked
+  std::size_t CellCount(std::size_t row) const;
+  std::string_view Bytes(CellRef ref) const;
+  CellRef Store(std::string_view text);
+  void SetCell(std::int64_t row, std::size_t cellIndex, std::string_view text);
+  void NoteStructureChange();
+  void NoteRowsAppended(std::int64_t first);
+  void NoteCellChange(std::int64_t row);
+
+  TPodBuffer<char> arena_;
+  TPodBuffer<CellRef> cells_;
+  TPodBuffer<std::uint64_t> rowStart_;  // index of each row's caption in cells_
+
+  TTableObserver* observer_ = nullptr;
+  int updateCount_ = 0;
+  bool resetPending_ = false;
+  std::int64_t dirtyFirst_ = -1;
+  std::int64_t dirtyLast_ = -1;
+};
+
+// Holds a table's update bracket open for a scope, so an error cannot leave
+// it open.
+class TTableUpdate {
+ public:
+  explicit TTableUpdate(TTable& table) : table_(table) { table_.BeginUpdate(); }
+  ~TTableUpdate() { table_.EndUpdate(); }
+  TTableUpdate(const TTableUpdate&) = delete;
+  TTableUpdate& operator=(const TTableUpdate&) = delete;
+
+ private:
+  TTable& table_;
+};

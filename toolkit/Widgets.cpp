@@ -1,0 +1,147 @@
+#include "toolkit/Widgets.h"
+
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
+#include <algorithm>
+
+QColor ToQColor(TColor color) { return QColor(static_cast<QRgb>(ColorToRGB(color))); }
+
+TListView::TListView(QWidget* parent) : QTableView(parent), model_(items_, this) {
+  setModel(&model_);
+  setShowGrid(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSortingEnabled(false);
+  setWordWrap(false);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  horizontalHeader()->setSectionsClickable(false);
+  horizontalHeader()->setSectionsMovable(false);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setMinimumSectionSize(0);
+  // Fixed row heights: a million rows scroll at once.
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  // A double click anywhere on a row edits that row's caption.
+  connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (!readOnly_ && index.isValid()) edit(model_.index(index.row(), 0));
+  });
+}
+
+void TListView::SetColumns(const QStringList& columns) {
+  columns_ = columns;
+  QStringList captions;
+  QList<int> widths;
+  for (const QString& column : columns) {
+    const qsizetype eq = column.lastIndexOf(u'=');
+    captions << column.left(eq);
+    widths << column.mid(eq + 1).toInt();
+  }
+  model_.SetColumnCaptions(captions);
+  for (int c = 0; c < widths.size(); ++c) setColumnWidth(c, widths[c]);
+}
+
+void TListView::SetReadOnly(bool readOnly) {
+  readOnly_ = readOnly;
+  model_.SetCaptionEditable(!readOnly);
+}
+
+TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), label_(new QLabel(parent)) {
+  label_->setBuddy(this);
+  PlaceLabel();
+}
+
+void TLabeledEdit::SetEditLabel(const QString& caption) {
+  label_->setText(caption);
+  PlaceLabel();
+  setAccessibleName(caption);
+}
+
+void TLabeledEdit::PlaceLabel() {
+  // As wide as the edit, or as its text when that is wider.
+  const int labelWidth = std::max(width(), label_->sizeHint().width());
+  label_->setGeometry(x(), y() - 18, labelWidth, 15);
+}
+void TLabeledEdit::moveEvent(QMoveEvent* event) {
+  QLineEdit::moveEvent(event);
+  PlaceLabel();
+}
+void TLabeledEdit::resizeEvent(QResizeEvent* event) {
+  QLineEdit::resizeEvent(event);
+  PlaceLabel();
+}
+void TLabeledEdit::showEvent(QShowEvent* event) {
+  QLineEdit::showEvent(event);
+  label_->show();
+}
+void TLabeledEdit::hideEvent(QHideEvent* event) {
+  QLineEdit::hideEvent(event);
+  label_->hide();
+}
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void TMemo::AppendLines(const std::string& text) {
+  std::string_view lines(text);
+  if (!lines.empty() && lines.back() == '\n') lines.remove_suffix(1);
+  const QString added = QString::fromUtf8(lines.data(), static_cast<qsizetype>(lines.size()));
+  if (document()->isEmpty()) {
+    setPlainText(added);
+  } else {
+    appendPlainText(added);
+  }
+}
+
+std::vector<std::string> TMemo::LineBytes() const {
+  std::vector<std::string> lines;
+  const QString text = toPlainText();
+  if (text.isEmpty()) return lines;
+  const QStringList parts = text.split(u'\n');
+  const qsizetype count = text.endsWith(u'\n') ? parts.size() - 1 : parts.size();
+  lines.reserve(static_cast<std::size_t>(count));
+  for (qsizetype i = 0; i < count; ++i) lines.push_back(parts[i].toStdString());
+  return lines;
+}
+
+TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 0, 6, 0);
+  layout->setSpacing(0);
+}
+
+void TRadioGroup::SetItems(const QStringList& items) {
+  for (QAbstractButton* button : group_.buttons()) {
+    group_.removeButton(button);
+    delete button;
+  }
+  items_ = items;
+  for (int i = 0; i < items.size(); ++i) {
+    auto* button = new QRadioButton(items[i], this);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    group_.addButton(button, i);
+    layout()->addWidget(button);
+  }
+  SetItemIndex(pendingIndex_);
+}
+
+int TRadioGroup::ItemIndex() const { return group_.checkedId(); }
+
+void TRadioGroup::SetItemIndex(int index) {
+  pendingIndex_ = index;
+  if (QAbstractButton* button = group_.button(index)) {
+    button->setChecked(true);
+    return;
+  }
+  // No item chosen: an exclusive group cannot uncheck its last button.
+  group_.setExclusive(false);
+  for (QAbstractButton* b : group_.buttons()) b->setChecked(false);
+  group_.setExclusive(true);
+}
+
+void RepaintNow(QWidget* control) { control->repaint(); }

@@ -1,0 +1,102 @@
+#pragma once
+// The window's controls where Qt's own need a little more: the list view in
+// report view over a TTable, the labelled edit, the memo whose lines are the
+// transfer log, and the radio group with an item index.
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTableView>
+#include <string>
+#include <vector>
+
+#include "toolkit/Colors.h"
+#include "toolkit/Table.h"
+#include "toolkit/TableModel.h"
+
+QColor ToQColor(TColor color);
+
+// A list view in report view: rows under column headers, grid lines, whole
+// rows selected, no sorting. Columns are given as "caption=width" texts.
+class TListView : public QTableView {
+  Q_OBJECT
+  Q_PROPERTY(QStringList Columns READ Columns WRITE SetColumns)
+  Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+ public:
+  explicit TListView(QWidget* parent = nullptr);
+
+  TTable& Items() { return items_; }
+  const TTable& Items() const { return items_; }
+  TTableModel& Model() { return model_; }
+
+  QStringList Columns() const { return columns_; }
+  void SetColumns(const QStringList& columns);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool readOnly);
+
+ private:
+  TTable items_;
+  TTableModel model_;
+  QStringList columns_;
+  bool readOnly_ = true;
+};
+
+// An edit with its label above it: 15 pixels high, 3 pixels apart, as wide
+// as the edit. The label is a sibling in the edit's parent and follows the
+// edit when it moves.
+class TLabeledEdit : public QLineEdit {
+  Q_OBJECT
+  Q_PROPERTY(QString EditLabel READ EditLabel WRITE SetEditLabel)
+ public:
+  explicit TLabeledEdit(QWidget* parent = nullptr);
+  QString EditLabel() const { return label_->text(); }
+  void SetEditLabel(const QString& caption);
+  QLabel* Label() const { return label_; }
+
+ protected:
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void PlaceLabel();
+  QLabel* label_;
+};
+
+// The memo: its lines are the transfer log.
+class TMemo : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit TMemo(QWidget* parent = nullptr);
+  // Appends lines, each ended by '\n' in `text`, in one go.
+  void AppendLines(const std::string& text);
+  // The lines as UTF-8 bytes; a final line end makes no extra empty line.
+  std::vector<std::string> LineBytes() const;
+};
+
+// A radio group: a caption, items one per line sharing the height, and an
+// item index from 0 (-1: none chosen).
+class TRadioGroup : public QGroupBox {
+  Q_OBJECT
+  Q_PROPERTY(QStringList Items READ Items WRITE SetItems)
+  Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
+ public:
+  explicit TRadioGroup(QWidget* parent = nullptr);
+  QStringList Items() const { return items_; }
+  void SetItems(const QStringList& items);
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  QAbstractButton* Button(int index) const { return group_.button(index); }
+
+ private:
+  QStringList items_;
+  QButtonGroup group_;
+  int pendingIndex_ = -1;  // an index stored before the items were given
+};
+
+// Draws a control at once, while a handler runs.
+void RepaintNow(QWidget* control);

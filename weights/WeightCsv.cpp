@@ -1,0 +1,34 @@
+#include "weights/WeightCsv.h"
+
+#include <cstring>
+
+#include "toolkit/Table.h"
+#include "toolkit/TextFileReader.h"
+
+void SplitWeightLine(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
+  const char* start = line.data();
+  const char* end = line.data() + line.size();
+  for (;;) {
+    const void* hit = start == end ? nullptr : std::memchr(start, ';', end - start);
+    if (hit == nullptr) {
+      fields.emplace_back(start, end - start);
+      return;
+    }
+    const char* semicolon = static_cast<const char*>(hit);
+    fields.emplace_back(start, semicolon - start);
+    start = semicolon + 1;
+  }
+}
+
+void AppendWeightCsv(const QString& fileName, TTable& weights) {
+  TTableUpdate update(weights);
+  TTextFileReader file(fileName);
+  const auto size = static_cast<std::size_t>(file.SizeHint());
+  weights.Reserve(size / 12 + 1, size / 4 + 1, size);
+  std::vector<std::string_view> fields;
+  while (!file.Eof()) {
+    SplitWeightLine(file.ReadLine(), fields);
+    weights.AppendRowCaptionFirst(fields.data(), fields.size());
+  }
+}
