@@ -22,7 +22,12 @@ void CheckSaveName(const QString& saveName, const QString& mergedPath) {
     if (c == u'/' || c == u'\\' || c.unicode() < 32 || c.unicode() == 127) refused = true;
   }
   if (refused) {
-    throw EFCreateError("Unable to create file \"" + mergedPath.toStdString() +
+    // Control characters are shown as "?" so that the message shows whole.
+    QString shown = mergedPath;
+    for (QChar& c : shown) {
+      if (c.unicode() < 32 || c.unicode() == 127) c = u'?';
+    }
+    throw EFCreateError("Unable to create file \"" + shown.toStdString() +
                         "\": A mentési név nem lehet \".\" vagy \"..\", és nem tartalmazhat "
                         "elérési út elválasztót (/ vagy \\) vagy vezérlőkaraktert.");
   }

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "records/KarvonFormat.h"
+#include "records/KarvonLoading.h"
+#include "support/TestFiles.h"
+#include "toolkit/FileWriter.h"
+#include "toolkit/Table.h"
+
+namespace {
+
+// A line whose byte at position p (1-based) is the character for p % 62.
+std::string PositionLine(std::size_t length) {
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string line;
+  for (std::size_t p = 1; p <= length; ++p) line += digits[p % 62];
+  return line;
+}
+
+std::vector<std::string> Cut(std::string_view line) {
+  const auto fields = CutKarvonLine(line);
+  return std::vector<std::string>(fields.begin(), fields.end());
+}
+
+TEST(KarvonCut, FieldsComeFromTheirColumns) {
+  const std::string line = PositionLine(140);
+  const auto fields = Cut(line);
+  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
+    EXPECT_EQ(fields[f], line.substr(kKarvonFields[f].readStart - 1, kKarvonFields[f].readLength))
+        << "field " << f + 1;
+  }
+  EXPECT_EQ(fields[21], line.substr(135, 1)) << "position 136; bytes from 137 on are ignored";
+}
+
+TEST(KarvonCut, ShortLines) {
+  const std::string line130 = PositionLine(130);
+  auto fields = Cut(line130);
+  EXPECT_EQ(fields[20], line130.substr(128, 2)) << "suly gets bytes 129 and 130 only";
+  EXPECT_EQ(fields[21], "");
+
+  fields = Cut("X");
+  EXPECT_EQ(fields[0], "X");
+  EXPECT_TRUE(std::all_of(fields.begin() + 1, fields.end(), [](auto& f) { return f.empty(); }));
+  fields = Cut("");
+  EXPECT_TRUE(std::all_of(fields.begin(), fields.end(), [](auto& f) { return f.empty(); }));
+}
+
+TEST(KarvonCut, TrimsEveryFieldButTheCaption) {
+  std::string line(136, ' ');
+  line.replace(53, 7, " 12 \t  ");  // bsorsz
+  line.replace(6, 7, "\t \t \t  ");  // vhid: blanks and tabs only
+  auto fields = Cut(line);
+  EXPECT_EQ(fields[0], " ") << "a caption keeps its blank";
+  EXPECT_EQ(fields[9], "12");
+  EXPECT_EQ(fields[3], "");
+  line[0] = '\t';
+  EXPECT_EQ(Cut(line)[0], "\t");
+}
+
+TEST(KarvonCut, NeverReadPositionsChangeNothing) {
+  const std::string line = PositionLine(150);
+  const std::size_t neverRead[] = {2,   4,   6,   14,  18,  29,  38,  45,  46,  61,  68,  84,
+                                   90,  96,  100, 102, 107, 112, 113, 118, 121, 123, 128, 134,
+                                   135, 137, 150};
+  for (std::size_t p : neverRead) {
+    std::string changed = line;
+    changed[p - 1] = '#';
+    EXPECT_EQ(Cut(changed), Cut(line)) << "position " << p;
+  }
+}
+
+TEST(KarvonCut, MultiByteCharacterIsCutBetweenItsBytes) {
+  std::string line(136, 'a');
+  line.replace(27, 2, "\xc3\xa1");  // 'á' over positions 28 and 29: datum ends at 28
+  const auto fields = Cut(line);
+  EXPECT_EQ(fields[5].back(), '\xc3');
+  EXPECT_EQ(fields[6].front(), 'a') << "position 29 is never read";
+}
+
+TEST(KarvonCut, ByteOrderMarkShiftsTheFirstRecord) {
+  const std::string line = "\xef\xbb\xbf" + PositionLine(136);
+  const auto fields = Cut(line);
+  EXPECT_EQ(fields[0], "\xef");
+  EXPECT_EQ(fields[1], "\xbf") << "field 2 is position 3: the mark's last byte";
+}
+
+std::string Joined(const TTable& table, std::int64_t row) {
+  std::string out;
+  JoinKarvonRecord(table, row, out);
+  return out;
+}
+
+TEST(KarvonJoin, TabRunsBetweenFields) {
+  TTable table;
+  std::string_view subs[21] = {};
+  table.AppendRow("", subs, 21);
+  EXPECT_EQ(Joined(table, 0), std::string(40, '\t'));
+
+  const std::string names[] = {"f1",  "f2",  "f3",  "f4",  "f5",  "f6",  "f7",  "f8",
+                               "f9",  "f10", "f11", "f12", "f13", "f14", "f15", "f16",
+                               "f17", "f18", "f19", "f20", "f21", "f22"};
+  for (int i = 0; i < 21; ++i) subs[i] = names[i + 1];
+  table.AppendRow(names[0], subs, 21);
+  EXPECT_EQ(Joined(table, 1),
+            "f1\tf2\tf3\tf4\tf5\tf6\tf7\tf8\t\tf9\tf10\tf11\tf12\tf13" + std::string(14, '\t') +
+                "f14\t\t\tf15\tf16\t\tf17\tf18\tf19\t\tf20\tf21\t\tf22");
+}
+
+TEST(KarvonJoin, Field9TrimmedOthersAsHeld) {
+  TTable table;
+  std::string_view subs[21] = {};
+  subs[7] = " g1 ";  // field 9, gsorszam
+  subs[8] = " b1 ";  // field 10, kept as held
+  table.AppendRow(" c", subs, 21);
+  const std::string joined = Joined(table, 0);
+  EXPECT_NE(joined.find("\t\tg1\t b1 \t"), std::string::npos) << joined;
+  EXPECT_EQ(joined.substr(0, 3), " c\t");
+}
+
+TEST(KarvonJoin, FullRecordIs140Bytes) {
+  TTable table;
+  AppendKarvonRecord(table, PositionLine(136));
+  EXPECT_EQ(Joined(table, 0).size(), 140u);
+}
+
+TEST(KarvonFile, LoadsOneRowPerLineAndStoresWithCrLf) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("k.txt"));
+  const std::string a = KarvonLine("0000042", "012,5");
+  const std::string b = KarvonLine("0000043", "\xe9\xe1", "2026.\xe9\xe1");  // Latin-2 bytes
+  for (const std::string& bytes :
+       {a + "\r\n\r\n" + b, a + "\n\n" + b + "\n", a + "\r\r" + b + "\x1a" "junk\n"}) {
+    WriteBytes(path, bytes);
+    TTable table;
+    LoadKarvonFile(path, table);
+    ASSERT_EQ(table.Count(), 3);
+    EXPECT_EQ(table.SubItem(0, kBsorszSubItem), "0000042");
+    EXPECT_EQ(RowText(table, 1), std::string(21, '|')) << "the empty line";
+    EXPECT_EQ(table.SubItem(2, kSulySubItem), "\xe9\xe1");
+
+    TStringList lines;
+    StoreMergedLines(table, lines);
+    std::string expected;
+    for (std::int64_t row = 0; row < 3; ++row) {
+      JoinKarvonRecord(table, row, expected);
+      expected += "\r\n";
+    }
+    EXPECT_EQ(lines.Text(), expected);
+    EXPECT_NE(lines.Text().find("2026.\xe9\xe1"), std::string::npos);
+  }
+  TTable empty;
+  TStringList none;
+  StoreMergedLines(empty, none);
+  EXPECT_EQ(none.Text(), "");
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// Files for tests, in a temporary folder of the test's own.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <string>
+#include <string_view>
+
+class TTable;
+
+void WriteBytes(const QString& path, std::string_view bytes);
+std::string ReadBytes(const QString& path);
+
+// A table row as text: caption|sub0|sub1|... for compact expectations.
+std::string RowText(const TTable& table, std::int64_t row);
+
+// A Karvon line of 136 bytes with the given fields placed at their columns;
+// the never-read positions hold '.'.
+std::string KarvonLine(const std::string& bsorsz, const std::string& suly,
+                       const std::string& datum = "2026.12.15");
