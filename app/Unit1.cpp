@@ -105,7 +105,10 @@ void ChangeLamp(TbgraLedEx* lamp, TColor color) {
   RepaintNow(lamp);
 }
 
+static void InitialiseResources() { Q_INIT_RESOURCE(oxbelt); }
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  InitialiseResources();  // the icon lives in a static library
   setupUi(this);
   // Fixed size, system menu and close box only.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
