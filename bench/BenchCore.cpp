@@ -1,0 +1,75 @@
+// The data core's steps at scale, without a window: where the time of a
+// whole cycle goes.
+//
+//   oxbelt-bench-core [RECORDS] [DATA-FOLDER]
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+#include <functional>
+
+#include "bench/Generate.h"
+#include "merge/Transfer.h"
+#include "records/KarvonFormat.h"
+#include "records/KarvonLoading.h"
+#include "toolkit/FileWriter.h"
+#include "toolkit/Table.h"
+#include "weights/WeightCsv.h"
+
+namespace {
+
+struct TQuietControls : TTransferControls {
+  std::int64_t logLines = 0;
+  void ClearLog() override {}
+  int WeightColumnChoice() override { return 0; }
+  void ShowMessage(const std::string&) override {}
+  void SetNormalisationLamp(TColor) override {}
+  void SetTransferLamp(TColor) override {}
+  int TransferMode() override { return 0; }
+  std::string TestRowsText() override { return "10"; }
+  std::string RecordsLessTestRowsText() override { return "999990"; }
+  void AppendLogLines(const TLogLines& lines) override { logLines += lines.count; }
+  void SetSaveName(const std::string&) override {}
+  void EnableSave() override {}
+};
+
+void Time(const char* name, const std::function<void()>& action) {
+  QElapsedTimer timer;
+  timer.start();
+  action();
+  std::printf("%-28s %8.3f s\n", name, timer.nsecsElapsed() / 1e9);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::int64_t records = argc > 1 ? std::atoll(argv[1]) : 1000000;
+  const QString data = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("bench-data");
+  QDir().mkpath(data);
+  const QString karvon = data + QStringLiteral("/karvon-%1.txt").arg(records);
+  const QString csv = data + QStringLiteral("/weights-%1.csv").arg(records);
+  if (!QFileInfo::exists(karvon)) GenerateKarvon(karvon, records, 10);
+  if (!QFileInfo::exists(csv)) GenerateWeights(csv, records, 10);
+
+  TTable recordTable, weightTable;
+  TQuietControls controls;
+  for (int round = 0; round < 2; ++round) {
+    std::printf("round %d\n", round + 1);
+    recordTable.Clear();
+    weightTable.Clear();
+    Time("load Karvon", [&] { LoadKarvonFile(karvon, recordTable); });
+    Time("load CSV", [&] { AppendWeightCsv(csv, weightTable); });
+    WeightColumn = 1;
+    Time("normalise", [&] { NormaliseWeights(weightTable, controls); });
+    Time("matched transfer", [&] { MatchedTransfer(recordTable, weightTable, controls); });
+    Time("positional transfer", [&] { PositionalTransfer(recordTable, weightTable, controls); });
+    TStringList lines;
+    Time("join merged lines", [&] { StoreMergedLines(recordTable, lines); });
+    const QString out = data + QStringLiteral("/core-merged.tmp");
+    Time("write merged file", [&] { lines.SaveToFile(out); });
+    QFile::remove(out);
+  }
+  std::printf("log lines %lld\n", static_cast<long long>(controls.logLines));
+  return 0;
+}

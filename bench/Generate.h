@@ -1,0 +1,10 @@
+#pragma once
+// Deterministic large inputs: a Karvon file of `records` records (the first
+// `testRows` of them test rows) and a CSV with one weight row for each
+// record after the test rows, in shuffled order, weights of 2 to 5 bytes.
+
+#include <QString>
+#include <cstdint>
+
+void GenerateKarvon(const QString& path, std::int64_t records, std::int64_t testRows);
+void GenerateWeights(const QString& path, std::int64_t records, std::int64_t testRows);
