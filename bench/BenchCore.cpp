@@ -64,10 +64,12 @@ int main(int argc, char** argv) {
     Time("normalise", [&] { NormaliseWeights(weightTable, controls); });
     Time("matched transfer", [&] { MatchedTransfer(recordTable, weightTable, controls); });
     Time("positional transfer", [&] { PositionalTransfer(recordTable, weightTable, controls); });
-    TStringList lines;
-    Time("join merged lines", [&] { StoreMergedLines(recordTable, lines); });
     const QString out = data + QStringLiteral("/core-merged.tmp");
-    Time("write merged file", [&] { lines.SaveToFile(out); });
+    Time("join and write merged file", [&] {
+      TTextFileWriter merged(out);
+      StoreMergedLines(recordTable, merged);
+      merged.Commit();
+    });
     QFile::remove(out);
   }
   std::printf("log lines %lld\n", static_cast<long long>(controls.logLines));

@@ -43,9 +43,11 @@ void RunSave(const TTable& records, const QString& programFolder, TSaveControls&
   const TSavePaths paths = SavePaths(programFolder, saveName);
   if (!saveName.isEmpty()) CheckSaveName(saveName, paths.merged);
   {
-    TStringList lines;  // released on every path
-    StoreMergedLines(records, lines);
-    lines.SaveToFile(paths.merged);
+    // The lines go to the file as they are joined; the block buffer is
+    // released on every path.
+    TTextFileWriter merged(paths.merged);
+    StoreMergedLines(records, merged);
+    merged.Commit();
   }
   {
     TStringList log;

@@ -1,5 +1,8 @@
 #include "merge/Transfer.h"
 
+#include <algorithm>
+#include <charconv>
+#include <new>
 #include <vector>
 
 #include "records/KarvonFormat.h"
@@ -46,35 +49,76 @@ std::string SaveNameProposal(const TTable& records) {
   return name;
 }
 
-// A small open-addressing map from sequence number to the first record row
-// that carries it.
+// For each sequence number, the first record row (counted from the test
+// rows) that carries it. Sequence numbers are mostly a dense range, which an
+// array serves with one look-up; anything else goes to an open-addressing map.
 class TFirstRowBySequence {
  public:
-  explicit TFirstRowBySequence(std::size_t expected) {
-    std::size_t capacity = 16;
-    while (capacity < expected * 2) capacity *= 2;
-    slots_.assign(capacity, Slot{0, -1});
-    mask_ = capacity - 1;
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  // A row whose stripped text is not the plain decimal text of its number
+  // ("+42", " 42") is marked, so the log shows its text as it stands.
+  static constexpr std::uint32_t kOddText = 0x80000000u;
+
+  void Build(const std::vector<std::int32_t>& numbers, const std::vector<bool>& oddText) {
+    if (numbers.empty()) return;
+    std::int64_t low = numbers[0], high = numbers[0];
+    for (std::int32_t n : numbers) {
+      low = std::min<std::int64_t>(low, n);
+      high = std::max<std::int64_t>(high, n);
+    }
+    const std::int64_t range = high - low + 1;
+    dense_ = range <= 2 * static_cast<std::int64_t>(numbers.size()) + 1024;
+    if (dense_) {
+      low_ = low;
+      rows_.assign(static_cast<std::size_t>(range), kNone);
+    } else {
+      std::size_t capacity = 16;
+      while (capacity < numbers.size() * 2) capacity *= 2;
+      keys_.assign(capacity, 0);
+      rows_.assign(capacity, kNone);
+      mask_ = capacity - 1;
+    }
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      std::uint32_t& slot = Slot(numbers[i]);
+      if (slot == kNone) slot = static_cast<std::uint32_t>(i) | (oddText[i] ? kOddText : 0);
+    }
   }
-  void InsertIfAbsent(std::int32_t key, std::int64_t row) {
-    Slot& slot = Find(key);
-    if (slot.row < 0) slot = Slot{key, row};
+  std::uint32_t Find(std::int32_t number) {
+    if (rows_.empty()) return kNone;
+    if (dense_) {
+      const std::int64_t at = static_cast<std::int64_t>(number) - low_;
+      return at < 0 || at >= static_cast<std::int64_t>(rows_.size()) ? kNone
+                                                                      : rows_[static_cast<std::size_t>(at)];
+    }
+    return Slot(number);
   }
-  std::int64_t Lookup(std::int32_t key) const { return const_cast<TFirstRowBySequence*>(this)->Find(key).row; }
 
  private:
-  struct Slot {
-    std::int32_t key;
-    std::int64_t row;  // -1: empty
-  };
-  Slot& Find(std::int32_t key) {
-    std::size_t i = (static_cast<std::uint32_t>(key) * 2654435761u) & mask_;
-    while (slots_[i].row >= 0 && slots_[i].key != key) i = (i + 1) & mask_;
-    return slots_[i];
+  std::uint32_t& Slot(std::int32_t number) {
+    if (dense_) return rows_[static_cast<std::size_t>(number - low_)];
+    std::size_t i = (static_cast<std::uint32_t>(number) * 2654435761u) & mask_;
+    while (rows_[i] != kNone && keys_[i] != number) i = (i + 1) & mask_;
+    keys_[i] = number;
+    return rows_[i];
   }
-  std::vector<Slot> slots_;
+  bool dense_ = false;
+  std::int64_t low_ = 0;
+  std::vector<std::int32_t> keys_;
+  std::vector<std::uint32_t> rows_;
   std::size_t mask_ = 0;
 };
+
+void AppendNumber(std::string& text, std::int64_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, result.ptr);
+}
+
+// The plain decimal text of a number: what IntToStr gives back.
+bool IsPlainDecimal(std::string_view text) {
+  const std::size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+  return text.size() > first && text[first] >= '1' && text[first] <= '9';
+}
 
 // Hands the log lines collected so far to the memo, also when an error ends
 // the run.
@@ -121,37 +165,52 @@ void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& 
       const std::int64_t recordRows = records.Count();
       if (testRows < 0 || testRows >= recordRows) RaiseListIndexError(testRows);
 
-      TFirstRowBySequence firstRow(static_cast<std::size_t>(recordRows - testRows));
-      std::int64_t failingRow = -1;  // first row whose sequence number does not convert
+      // Record rows from T on, up to the first whose number does not convert.
+      std::vector<std::int32_t> numbers;
+      std::vector<bool> oddText;
+      numbers.reserve(static_cast<std::size_t>(recordRows - testRows));
+      oddText.reserve(static_cast<std::size_t>(recordRows - testRows));
+      std::int64_t failingRow = -1;
       for (std::int64_t k = testRows; k < recordRows; ++k) {
+        const std::string_view text = StripLeadingZeros(records.SubItem(k, kBsorszSubItem));
         std::int32_t number = 0;
-        if (!TryStrToInt(StripLeadingZeros(records.SubItem(k, kBsorszSubItem)), number)) {
+        if (!TryStrToInt(text, number)) {
           failingRow = k;
           break;
         }
-        firstRow.InsertIfAbsent(number, k);
+        numbers.push_back(number);
+        oddText.push_back(!IsPlainDecimal(text));
       }
+      if (recordRows - testRows >= std::int64_t{TFirstRowBySequence::kOddText}) throw std::bad_alloc();
+      TFirstRowBySequence firstRow;
+      firstRow.Build(numbers, oddText);
       const auto failRecord = [&] {
         StrToInt(StripLeadingZeros(records.SubItem(failingRow, kBsorszSubItem)));
       };
 
-      std::string line;
+      log.text.reserve(static_cast<std::size_t>(weightRows) * 16);
       bool saveNameSet = false;
       for (std::int64_t j = 0; j < weightRows; ++j) {
         // At the first step the record's number is converted before the weight's.
         if (failingRow == testRows) failRecord();
         const std::int32_t number = StrToInt(Trim(weights.SubItem(j, 0)));
-        const std::int64_t k = firstRow.Lookup(number);
-        line = IntToStr(number);
-        if (k >= 0) {
+        const std::uint32_t found = firstRow.Find(number);
+        AppendNumber(log.text, number);
+        if (found != TFirstRowBySequence::kNone) {
+          const std::int64_t k = testRows + (found & ~TFirstRowBySequence::kOddText);
           records.SetSubItem(k, kSulySubItem, Trim(weights.SubItem(j, WeightColumn)));
-          line += "->";
-          line += StripLeadingZeros(records.SubItem(k, kBsorszSubItem));
+          log.text += "->";
+          if (found & TFirstRowBySequence::kOddText) {
+            log.text += StripLeadingZeros(records.SubItem(k, kBsorszSubItem));
+          } else {
+            AppendNumber(log.text, number);  // the record's text is the same digits
+          }
         } else {
           if (failingRow >= 0) failRecord();
-          line += kNoMatchLogSuffix;
+          log.text += kNoMatchLogSuffix;
         }
-        log.Add(line);
+        log.text += '\n';
+        ++log.count;
         // Record row 1 is never written here, so the proposal is the same
         // text after every weight row: set once, where the first row sets it.
         if (!saveNameSet) {

@@ -52,21 +52,22 @@ void AppendKarvonRecord(TTable& records, std::string_view line) {
 }
 
 void JoinKarvonRecord(const TTable& records, std::int64_t row, std::string& out) {
+  std::string_view texts[kKarvonFieldCount];
+  const std::size_t count = records.RowTexts(row, texts, kKarvonFieldCount);
+  // A record row always has its 22 fields; a shorter row fails as the
+  // sub-item look-up would.
+  if (count < kKarvonFieldCount) records.SubItem(row, static_cast<std::int64_t>(kKarvonFieldCount) - 2);
   for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
-    std::string_view text = f == 0 ? records.Caption(row) : records.SubItem(row, f - 1);
-    if (f == kTrimmedOnJoinField) text = Trim(text);
+    const std::string_view text = f == kTrimmedOnJoinField ? Trim(texts[f]) : texts[f];
     out.append(text);
     out.append(static_cast<std::size_t>(kKarvonFields[f].tabsAfter), '\t');
   }
 }
 
-void StoreMergedLines(const TTable& records, TStringList& lines) {
+void StoreMergedLines(const TTable& records, TLineSink& lines) {
   const std::int64_t count = records.Count();
-  lines.Reserve(static_cast<std::size_t>(count) * 144);
-  std::string line;
   for (std::int64_t row = 0; row < count; ++row) {
-    line.clear();
-    JoinKarvonRecord(records, row, line);
-    lines.Add(line);
+    JoinKarvonRecord(records, row, lines.LineBuffer());
+    lines.EndLine();
   }
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 
 class TTable;
-class TStringList;
+class TLineSink;
 
 struct TKarvonField {
   const char* caption;    // column caption in the record table
@@ -39,4 +39,4 @@ void JoinKarvonRecord(const TTable& records, std::int64_t row, std::string& out)
 
 // The merged file's lines: every record row joined, in row order, each
 // followed by CR LF when stored.
-void StoreMergedLines(const TTable& records, TStringList& lines);
+void StoreMergedLines(const TTable& records, TLineSink& lines);

@@ -9,7 +9,7 @@ void LoadKarvonFile(const QString& fileName, TTable& records) {
   // A full record line is about 137 bytes, of which about 100 are kept.
   const auto size = static_cast<std::size_t>(file.SizeHint());
   const std::size_t rows = size / 137 + 1;
-  records.Reserve(rows, rows * kKarvonFieldCount, size * 3 / 4);
+  records.Reserve(rows * kKarvonFieldCount, size * 3 / 4);
   // One view update for the whole file instead of one per row.
   TTableUpdate update(records);
   while (!file.Eof()) AppendKarvonRecord(records, file.ReadLine());

@@ -1,11 +1,10 @@
 #include "toolkit/FileWriter.h"
 
-#include <QSaveFile>
-
 #include "toolkit/Errors.h"
 
 namespace {
 std::int64_t failAfter = -1;
+constexpr std::size_t kBlock = std::size_t{4} << 20;
 
 std::string Describe(const char* what, const QString& path, const QString& reason) {
   return std::string(what) + " \"" + path.toStdString() + "\": " + reason.toStdString();
@@ -14,33 +13,62 @@ std::string Describe(const char* what, const QString& path, const QString& reaso
 
 void SetWriteFailureAfterBytesForTesting(std::int64_t bytes) { failAfter = bytes; }
 
-void WriteWholeFile(const QString& path, std::string_view bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw EFCreateError(Describe("Unable to create file", path, file.errorString()));
+TTextFileWriter::TTextFileWriter(const QString& path) : file_(path), path_(path) {
+  if (!file_.open(QIODevice::WriteOnly)) {
+    throw EFCreateError(Describe("Unable to create file", path, file_.errorString()));
   }
-  const char* data = bytes.data();
-  std::int64_t left = static_cast<std::int64_t>(bytes.size());
+  text_.reserve(kBlock + 4096);
+}
+
+TTextFileWriter::~TTextFileWriter() {
+  if (file_.isOpen()) file_.cancelWriting();
+}
+
+void TTextFileWriter::EndLine() {
+  text_.append("\r\n", 2);
+  if (text_.size() >= kBlock) Flush();
+}
+
+void TTextFileWriter::Flush() {
+  const char* data = text_.data();
+  std::int64_t left = static_cast<std::int64_t>(text_.size());
+  if (failAfter >= 0 && written_ + left > failAfter) {
+    file_.cancelWriting();
+    throw EInOutError(
+        Describe("Unable to write file", path_, QStringLiteral("No space left on device")));
+  }
   while (left > 0) {
-    std::int64_t chunk = left < (std::int64_t{1} << 24) ? left : (std::int64_t{1} << 24);
-    if (failAfter >= 0) {
-      const std::int64_t written = static_cast<std::int64_t>(bytes.size()) - left;
-      if (written + chunk > failAfter) {
-        file.cancelWriting();
-        throw EInOutError(
-            Describe("Unable to write file", path, QStringLiteral("No space left on device")));
-      }
-    }
-    const qint64 got = file.write(data, chunk);
+    const qint64 got = file_.write(data, left);
     if (got <= 0) {
-      const QString reason = file.errorString();
-      file.cancelWriting();
-      throw EInOutError(Describe("Unable to write file", path, reason));
+      const QString reason = file_.errorString();
+      file_.cancelWriting();
+      throw EInOutError(Describe("Unable to write file", path_, reason));
     }
     data += got;
     left -= got;
+    written_ += got;
   }
-  if (!file.commit()) {
-    throw EInOutError(Describe("Unable to write file", path, file.errorString()));
+  text_.clear();
+}
+
+void TTextFileWriter::Write(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+    text_.append(bytes.substr(at, kBlock));
+    if (text_.size() >= kBlock) Flush();
   }
 }
+
+void TTextFileWriter::Commit() {
+  Flush();
+  if (!file_.commit()) {
+    throw EInOutError(Describe("Unable to write file", path_, file_.errorString()));
+  }
+}
+
+void WriteWholeFile(const QString& path, std::string_view bytes) {
+  TTextFileWriter file(path);
+  file.Write(bytes);
+  file.Commit();
+}
+
+void TStringList::SaveToFile(const QString& path) const { WriteWholeFile(path, text_); }

@@ -1,12 +1,19 @@
 #pragma once
-// A growable array of trivially copyable values on malloc/realloc. Large
-// blocks grow by remapping pages instead of copying them, so a table of a
-// million rows never holds two copies of its storage while it grows.
+// A growable array of trivially copyable values. Large blocks are mapped
+// pages of their own that grow by remapping instead of copying (and ask for
+// huge pages where the system offers them), so a table of a million rows
+// never holds two copies of its storage while it grows and takes few page
+// faults to fill.
 
-#include <cstdlib>
+#include <cstddef>
 #include <cstring>
-#include <new>
 #include <type_traits>
+
+namespace pod_buffer {
+// Byte-level storage behind TPodBuffer; `capacity` is in bytes.
+void* Grow(void* data, std::size_t used, std::size_t oldCapacity, std::size_t newCapacity);
+void Free(void* data, std::size_t capacity);
+}  // namespace pod_buffer
 
 template <typename T>
 class TPodBuffer {
@@ -16,7 +23,7 @@ class TPodBuffer {
   TPodBuffer() = default;
   TPodBuffer(const TPodBuffer&) = delete;
   TPodBuffer& operator=(const TPodBuffer&) = delete;
-  ~TPodBuffer() { std::free(data_); }
+  ~TPodBuffer() { pod_buffer::Free(data_, capacity_ * sizeof(T)); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -27,9 +34,8 @@ class TPodBuffer {
 
   void reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
-    void* grown = std::realloc(data_, capacity * sizeof(T));
-    if (grown == nullptr) throw std::bad_alloc();
-    data_ = static_cast<T*>(grown);
+    data_ = static_cast<T*>(pod_buffer::Grow(data_, size_ * sizeof(T), capacity_ * sizeof(T),
+                                             capacity * sizeof(T)));
     capacity_ = capacity;
   }
   // Room for `count` more values, growing by half again when full.
@@ -51,7 +57,7 @@ class TPodBuffer {
   }
   // Empties the buffer and gives its memory back.
   void release() {
-    std::free(data_);
+    pod_buffer::Free(data_, capacity_ * sizeof(T));
     data_ = nullptr;
     size_ = capacity_ = 0;
   }

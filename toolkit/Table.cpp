@@ -35,8 +35,7 @@ TTable::CellRef TTable::Store(std::string_view text) {
   return offset | (kLongLength << kOffsetBits);
 }
 
-void TTable::Reserve(std::size_t rows, std::size_t cells, std::size_t bytes) {
-  rowStart_.reserve(rowStart_.size() + rows);
+void TTable::Reserve(std::size_t cells, std::size_t bytes) {
   cells_.reserve(cells_.size() + cells);
   arena_.reserve(arena_.size() + bytes);
 }
@@ -56,6 +55,8 @@ void TTable::Clear() {
   arena_.release();
   cells_.release();
   rowStart_.release();
+  width_ = 0;
+  rows_ = 0;
   if (direct) observer_->TableReset();
 }
 
@@ -65,8 +66,7 @@ std::int64_t TTable::AppendRow(std::string_view caption, const std::string_view*
   const bool direct = observer_ != nullptr && !IsUpdating();
   if (direct) observer_->RowsAboutToBeAppended(row, row);
   NoteStructureChange();
-  rowStart_.push_back(cells_.size());
-  CellRef* refs = cells_.grow_by(count + 1);
+  CellRef* refs = NewRow(count + 1);
   refs[0] = Store(caption);
   for (std::size_t i = 0; i < count; ++i) refs[i + 1] = Store(subItems[i]);
   if (direct) observer_->RowsAppended();
@@ -78,17 +78,24 @@ std::int64_t TTable::AppendRowCaptionFirst(const std::string_view* subItems, std
   const bool direct = observer_ != nullptr && !IsUpdating();
   if (direct) observer_->RowsAboutToBeAppended(row, row);
   NoteStructureChange();
-  rowStart_.push_back(cells_.size());
-  CellRef* refs = cells_.grow_by(count + 1);
+  CellRef* refs = NewRow(count + 1);
   for (std::size_t i = 0; i < count; ++i) refs[i + 1] = Store(subItems[i]);
   refs[0] = refs[1];
   if (direct) observer_->RowsAppended();
   return row;
 }
 
-std::size_t TTable::CellCount(std::size_t row) const {
-  const std::size_t next = row + 1 < rowStart_.size() ? rowStart_[row + 1] : cells_.size();
-  return next - rowStart_[row];
+TTable::CellRef* TTable::NewRow(std::size_t cells) {
+  if (rows_ == 0 && rowStart_.empty()) width_ = cells;
+  if (width_ > 0 && cells != width_) {
+    // The first row of another width: from here on every row's start is kept.
+    rowStart_.reserve(static_cast<std::size_t>(rows_) * 2 + 64);
+    for (std::int64_t r = 0; r < rows_; ++r) rowStart_.push_back(static_cast<std::size_t>(r) * width_);
+    width_ = 0;
+  }
+  if (width_ == 0) rowStart_.push_back(cells_.size());
+  ++rows_;
+  return cells_.grow_by(cells);
 }
 
 std::size_t TTable::CellIndex(std::int64_t row, std::int64_t cell) const {
@@ -96,7 +103,7 @@ std::size_t TTable::CellIndex(std::int64_t row, std::int64_t cell) const {
   const auto r = static_cast<std::size_t>(row);
   // The caption always exists; a sub-item index is reported as such.
   if (cell < 0 || cell >= static_cast<std::int64_t>(CellCount(r))) RaiseListIndexError(cell - 1);
-  return rowStart_[r] + static_cast<std::size_t>(cell);
+  return RowStart(r) + static_cast<std::size_t>(cell);
 }
 
 std::string_view TTable::Caption(std::int64_t row) const { return Bytes(cells_[CellIndex(row, 0)]); }
@@ -126,11 +133,20 @@ void TTable::SetSubItem(std::int64_t row, std::int64_t index, std::string_view t
   SetCell(row, CellIndex(row, index + 1), text);
 }
 
+std::size_t TTable::RowTexts(std::int64_t row, std::string_view* out, std::size_t max) const {
+  if (row < 0 || row >= Count()) RaiseListIndexError(row);
+  const auto r = static_cast<std::size_t>(row);
+  const std::size_t count = CellCount(r);
+  const CellRef* refs = cells_.data() + RowStart(r);
+  for (std::size_t i = 0; i < count && i < max; ++i) out[i] = Bytes(refs[i]);
+  return count;
+}
+
 std::string_view TTable::CellOrEmpty(std::int64_t row, std::int64_t cell) const {
   if (row < 0 || row >= Count() || cell < 0) return {};
   const auto r = static_cast<std::size_t>(row);
   if (cell >= static_cast<std::int64_t>(CellCount(r))) return {};
-  return Bytes(cells_[rowStart_[r] + static_cast<std::size_t>(cell)]);
+  return Bytes(cells_[RowStart(r) + static_cast<std::size_t>(cell)]);
 }
 
 void TTable::SetCell(std::int64_t row, std::size_t cellIndex, std::string_view text) {

@@ -33,7 +33,7 @@ class TTable {
 
   void SetObserver(TTableObserver* observer) { observer_ = observer; }
 
-  std::int64_t Count() const { return static_cast<std::int64_t>(rowStart_.size()); }
+  std::int64_t Count() const { return rows_; }
 
   // Removes all rows.
   void Clear();
@@ -51,6 +51,10 @@ class TTable {
   std::string_view SubItem(std::int64_t row, std::int64_t index) const;
   void SetSubItem(std::int64_t row, std::int64_t index, std::string_view text);
 
+  // The row's caption and sub-items, up to `max` of them, into `out`; returns
+  // how many the row has. The row index is checked.
+  std::size_t RowTexts(std::int64_t row, std::string_view* out, std::size_t max) const;
+
   // Cell 0 is the caption, cell n + 1 sub-item n; unchecked beyond an empty
   // result for a cell the row does not have (for views).
   std::string_view CellOrEmpty(std::int64_t row, std::int64_t cell) const;
@@ -61,14 +65,20 @@ class TTable {
   void EndUpdate();
   bool IsUpdating() const { return updateCount_ > 0; }
 
-  // Space for about this many rows, cells and bytes more (a hint only).
-  void Reserve(std::size_t rows, std::size_t cells, std::size_t bytes);
+  // Space for about this many cells and bytes more (a hint only).
+  void Reserve(std::size_t cells, std::size_t bytes);
 
  private:
   using CellRef = std::uint64_t;  // offset in the low 40 bits, length in the high 24
 
   std::size_t CellIndex(std::int64_t row, std::int64_t cell) const;  // checked
-  std::size_t CellCount(std::size_t row) const;
+  std::size_t CellCount(std::size_t row) const {
+    if (width_ > 0) return width_;
+    const std::size_t next = row + 1 < rowStart_.size() ? rowStart_[row + 1] : cells_.size();
+    return next - rowStart_[row];
+  }
+  std::size_t RowStart(std::size_t row) const { return width_ > 0 ? row * width_ : rowStart_[row]; }
+  CellRef* NewRow(std::size_t cells);
   std::string_view Bytes(CellRef ref) const;
   CellRef Store(std::string_view text);
   void SetCell(std::int64_t row, std::size_t cellIndex, std::string_view text);
@@ -78,7 +88,11 @@ class TTable {
 
   TPodBuffer<char> arena_;
   TPodBuffer<CellRef> cells_;
-  TPodBuffer<std::uint64_t> rowStart_;  // index of each row's caption in cells_
+  // Index of each row's caption in cells_, kept only once rows differ in
+  // width: while every row has width_ cells, row r starts at r * width_.
+  TPodBuffer<std::uint64_t> rowStart_;
+  std::size_t width_ = 0;
+  std::int64_t rows_ = 0;
 
   TTableObserver* observer_ = nullptr;
   int updateCount_ = 0;

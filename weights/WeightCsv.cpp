@@ -25,7 +25,7 @@ void AppendWeightCsv(const QString& fileName, TTable& weights) {
   TTableUpdate update(weights);
   TTextFileReader file(fileName);
   const auto size = static_cast<std::size_t>(file.SizeHint());
-  weights.Reserve(size / 12 + 1, size / 4 + 1, size);
+  weights.Reserve(size / 4 + 1, size);
   std::vector<std::string_view> fields;
   while (!file.Eof()) {
     SplitWeightLine(file.ReadLine(), fields);
