@@ -9,6 +9,7 @@
 #include "merge/WeightReset.h"
 #include "records/KarvonLoading.h"
 #include "toolkit/Application.h"
+#include "toolkit/FileWriter.h"
 #include "toolkit/ProgramFolder.h"
 #include "weights/WeightCsv.h"
 
@@ -73,7 +74,9 @@ class TSaveOnWindow : public TSaveControls {
  public:
   explicit TSaveOnWindow(TForm1& form) : f(form) {}
   QString SaveName() override { return f.LabeledEdit4->text(); }
-  std::vector<std::string> LogLines() override { return f.Memo1->LineBytes(); }
+  void StoreLogLines(TLineSink& lines) override {
+    f.Memo1->ForEachLine([&](const std::string& line) { lines.Add(line); });
+  }
   void ShowMessage(const QString& text) override { ::ShowMessage(text); }
   void ResetWindow() override {
     f.LabeledEdit1->setText(QString());

@@ -103,7 +103,11 @@ int main(int argc, char** argv) {
   };
   load();
   step("transfer, matched", [&] { form.Button3->click(); });
-  const qint64 memoLines = form.Memo1->document()->blockCount();
+  // A picture of the window after the transfer, to look at it.
+  if (!qEnvironmentVariableIsEmpty("OXBELT_SCREENSHOT")) {
+    form.grab().save(qEnvironmentVariable("OXBELT_SCREENSHOT"));
+  }
+  const qint64 memoLines = static_cast<qint64>(form.Memo1->LineCount());
   const QString merged = folder + QStringLiteral("/Osszefuzott/") + form.LabeledEdit4->text();
   step("save", [&] { form.Button4->click(); });
   const qint64 mergedBytes = QFileInfo(merged).size();

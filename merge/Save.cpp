@@ -50,9 +50,9 @@ void RunSave(const TTable& records, const QString& programFolder, TSaveControls&
     merged.Commit();
   }
   {
-    TStringList log;
-    for (const std::string& line : controls.LogLines()) log.Add(line);
-    log.SaveToFile(paths.log);
+    TTextFileWriter log(paths.log);
+    controls.StoreLogLines(log);
+    log.Commit();
   }
   controls.ShowMessage(SaveSuccessMessage(paths));
   controls.ResetWindow();

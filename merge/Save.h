@@ -7,6 +7,7 @@
 #include <vector>
 
 class TTable;
+class TLineSink;
 
 extern const char* const kMergedFolder;
 extern const char* const kLogFolder;
@@ -31,7 +32,8 @@ class TSaveControls {
  public:
   virtual ~TSaveControls() = default;
   virtual QString SaveName() = 0;                 // LabeledEdit4, untrimmed
-  virtual std::vector<std::string> LogLines() = 0;  // Memo1's lines as bytes
+  // Memo1's lines as bytes, each given to `lines` in order.
+  virtual void StoreLogLines(TLineSink& lines) = 0;
   virtual void ShowMessage(const QString& text) = 0;
   virtual void ResetWindow() = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QRadioButton>
-#include <QTextBlock>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -79,34 +78,6 @@ void TLabeledEdit::showEvent(QShowEvent* event) {
 void TLabeledEdit::hideEvent(QHideEvent* event) {
   QLineEdit::hideEvent(event);
   label_->hide();
-}
-
-TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
-  setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-}
-
-void TMemo::AppendLines(const std::string& text) {
-  std::string_view lines(text);
-  if (!lines.empty() && lines.back() == '\n') lines.remove_suffix(1);
-  const QString added = QString::fromUtf8(lines.data(), static_cast<qsizetype>(lines.size()));
-  if (document()->isEmpty()) {
-    setPlainText(added);
-  } else {
-    appendPlainText(added);
-  }
-}
-
-std::vector<std::string> TMemo::LineBytes() const {
-  std::vector<std::string> lines;
-  const QString text = toPlainText();
-  if (text.isEmpty()) return lines;
-  const QStringList parts = text.split(u'\n');
-  const qsizetype count = text.endsWith(u'\n') ? parts.size() - 1 : parts.size();
-  lines.reserve(static_cast<std::size_t>(count));
-  for (qsizetype i = 0; i < count; ++i) lines.push_back(parts[i].toStdString());
-  return lines;
 }
 
 TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {

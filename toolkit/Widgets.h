@@ -7,13 +7,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QStringList>
 #include <QTableView>
 #include <string>
 #include <vector>
 
 #include "toolkit/Colors.h"
+#include "toolkit/Memo.h"
 #include "toolkit/Table.h"
 #include "toolkit/TableModel.h"
 
@@ -65,17 +65,6 @@ class TLabeledEdit : public QLineEdit {
  private:
   void PlaceLabel();
   QLabel* label_;
-};
-
-// The memo: its lines are the transfer log.
-class TMemo : public QPlainTextEdit {
-  Q_OBJECT
- public:
-  explicit TMemo(QWidget* parent = nullptr);
-  // Appends lines, each ended by '\n' in `text`, in one go.
-  void AppendLines(const std::string& text);
-  // The lines as UTF-8 bytes; a final line end makes no extra empty line.
-  std::vector<std::string> LineBytes() const;
 };
 
 // A radio group: a caption, items one per line sharing the height, and an

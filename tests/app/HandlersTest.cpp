@@ -225,7 +225,7 @@ TEST_F(Handlers, WholeCycleThenTheNextOneStartsAtOnce) {
   EXPECT_EQ(Records().SubItem(3, kSulySubItem), "012,5");
   EXPECT_EQ(Shown(form.ListView1, 1, 2), QStringLiteral("070,0")) << "normalised in place";
 
-  form.Memo1->moveCursor(QTextCursor::End);
+  form.Memo1->MoveCursorToEnd();
   QTest::keyClicks(form.Memo1, QStringLiteral(" (checked)"));
   form.RadioGroup1->Button(1)->click();
   Click(form.Button4);

@@ -85,7 +85,7 @@ TEST_F(StartupState, TextsAndStartingState) {
   EXPECT_EQ(form.Edit1->palette().color(QPalette::Text), QColor(255, 0, 0));
   EXPECT_EQ(form.Label1->palette().color(QPalette::Window), QColor(255, 0, 0));
   EXPECT_TRUE(form.Button3->font().bold());
-  EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_TRUE(form.Memo1->WordWrap());
   for (TbgraLedEx* lamp : {form.bgraLedEx1, form.bgraLedEx2}) {
     EXPECT_EQ(lamp->Color(), clRed);
     EXPECT_TRUE(lamp->Active() && lamp->Bright() && lamp->Reflection());

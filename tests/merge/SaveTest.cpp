@@ -14,7 +14,9 @@ struct TSaveState : TSaveControls {
   QStringList messages;
   bool reset = false;
   QString SaveName() override { return name; }
-  std::vector<std::string> LogLines() override { return logLines; }
+  void StoreLogLines(TLineSink& lines) override {
+    for (const std::string& line : logLines) lines.Add(line);
+  }
   void ShowMessage(const QString& text) override { messages << text; }
   void ResetWindow() override { reset = true; }
 };

@@ -1,0 +1,79 @@
+#pragma once
+// The memo: an editable text of lines that wrap, built to hold a transfer
+// log of a million lines. Lines are kept as UTF-8 byte strings, short ones
+// without a heap block of their own; only the lines on screen are laid out.
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <QTextLayout>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TMemo : public QAbstractScrollArea {
+  Q_OBJECT
+  Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
+ public:
+  explicit TMemo(QWidget* parent = nullptr);
+
+  // The memo's lines, as the toolkit's memo offers them.
+  void clear();
+  // Appends lines, each ended by '\n' in `text`, in one go, after the last line.
+  void AppendLines(const std::string& text);
+  // The lines as UTF-8 bytes; an empty memo has none, and a final line end
+  // makes no extra empty line.
+  std::vector<std::string> LineBytes() const;
+  template <typename Sink>
+  void ForEachLine(Sink&& sink) const {
+    std::size_t count = lines_.size();
+    if (count > 0 && lines_.back().empty()) --count;
+    for (std::size_t i = 0; i < count; ++i) sink(lines_[i]);
+  }
+
+  QString toPlainText() const;
+  void setPlainText(const QString& text);
+  std::size_t LineCount() const { return lines_.size(); }
+
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool wrap);
+  void MoveCursorToEnd();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  struct TPos {
+    std::size_t line = 0;
+    int column = 0;  // in UTF-16 units of the line's text
+    bool operator<(const TPos& o) const {
+      return line < o.line || (line == o.line && column < o.column);
+    }
+    bool operator==(const TPos& o) const { return line == o.line && column == o.column; }
+  };
+
+  QString LineText(std::size_t line) const;
+  void SetLineText(std::size_t line, const QString& text);
+  std::unique_ptr<QTextLayout> Layout(std::size_t line) const;
+  int TextWidth() const;
+  void Replace(TPos from, TPos to, const QString& text);  // from <= to
+  bool HasSelection() const { return !(anchor_ == cursor_); }
+  QString SelectedText() const;
+  void MoveTo(TPos pos, bool select);
+  TPos Clamp(TPos pos) const;
+  TPos HitTest(const QPoint& point) const;
+  void EnsureCursorVisible();
+  void UpdateScrollRange();
+  int VisibleLines() const;
+
+  std::vector<std::string> lines_{std::string()};
+  TPos cursor_, anchor_;
+  bool wordWrap_ = true;
+  static constexpr int kMargin = 4;
+};
