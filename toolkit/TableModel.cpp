@@ -4,9 +4,11 @@
 #include <limits>
 
 QString CellText(std::string_view bytes) {
-  // A fresh decoder per cell: a character cut at a field boundary must not
-  // swallow the next cell, and a leading byte-order mark stays visible.
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  // A fresh, stateless decoder per cell: a character cut at a field boundary
+  // shows as a replacement character instead of vanishing or swallowing the
+  // next cell, and a leading byte-order mark stays visible.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                  QStringDecoder::Flag::Stateless);
   return decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
