@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -116,6 +117,27 @@ int main(int argc, char** argv) {
   step("transfer, positional", [&] { form.Button3->click(); });
   step("weight reset", [&] { form.Button6->click(); });
 
+  // The same cycle through the batch command, in a process of its own.
+  double batchSeconds = 0;
+  double batchPeak = 0;
+  {
+    QElapsedTimer timer;
+    timer.start();
+    QProcess batch;
+    batch.start(QCoreApplication::applicationDirPath() + QStringLiteral("/oxbelt-batch"),
+                {karvon, csv, QStringLiteral("--column"), QStringLiteral("2"), QStringLiteral("--out"),
+                 folder, QStringLiteral("--name"), QStringLiteral("batch.txt")});
+    batch.waitForFinished(-1);
+    batchSeconds = timer.nsecsElapsed() / 1e9;
+    if (batch.exitCode() != 0) {
+      std::fprintf(stderr, "oxbelt-batch: %s\n", batch.readAllStandardError().constData());
+      return 1;
+    }
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    batchPeak = children.ru_maxrss / 1024.0;
+  }
+
   const QString scratch = data + QStringLiteral("/floor.tmp");
   const double floor = FloorSeconds(karvon, csv, mergedBytes, scratch, false);
   const double floorSynced = FloorSeconds(karvon, csv, mergedBytes, scratch, true);
@@ -136,5 +158,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < 5; ++i) cycle += steps[i].seconds;
   std::printf("%-22s %9.3f %9.1f %10.0f  (%.2f x inputs)\n", "whole cycle, matched", cycle,
               cycle / floor, steps[4].peak, steps[4].peak / inputs);
+  std::printf("%-22s %9.3f %9.1f %10.0f  (%.2f x inputs)\n", "oxbelt-batch, matched", batchSeconds,
+              batchSeconds / floor, batchPeak, batchPeak / inputs);
   return 0;
 }

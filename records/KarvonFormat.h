@@ -20,7 +20,30 @@ struct TKarvonField {
 };
 
 constexpr std::size_t kKarvonFieldCount = 22;
-extern const std::array<TKarvonField, kKarvonFieldCount> kKarvonFields;
+inline constexpr std::array<TKarvonField, kKarvonFieldCount> kKarvonFields = {{
+    {"1", 1, 1, false, 1},
+    {"0", 3, 1, true, 1},
+    {"0", 5, 1, true, 1},
+    {"vhid", 7, 7, true, 1},
+    {"min", 15, 3, true, 1},
+    {"datum", 19, 10, true, 1},
+    {"oraperc", 30, 8, true, 1},
+    {"muszer", 39, 6, true, 2},
+    {"gsorszam", 47, 7, true, 1},
+    {"bsorsz", 54, 7, true, 1},
+    {"000000", 62, 6, true, 1},
+    {"000000", 69, 6, true, 1},
+    {"00000000", 75, 9, true, 14},
+    {"00", 97, 3, true, 3},
+    {"sza", 103, 4, true, 1},
+    {"kar", 108, 4, true, 2},
+    {"szh", 114, 4, true, 1},
+    {"bet", 119, 2, true, 1},
+    {"nj", 122, 1, true, 2},
+    {"ek", 124, 4, true, 1},
+    {"suly", 129, 5, true, 2},
+    {"j", 136, 1, true, 0},
+}};
 
 // Sub-item indexes of the fields used by name.
 constexpr int kDatumSubItem = 4;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "toolkit/Dialogs.h"
+#include "toolkit/Errors.h"
 
 namespace {
 QString& Title() {
@@ -19,8 +20,7 @@ QString ApplicationTitle() { return Title(); }
 QString ErrorMessage(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 QString ErrorDialogText(const QString& message) {
-  QString text = message;
-  if (!text.endsWith(u'.')) text += u'.';
+  const QString text = QString::fromStdString(WithFullStop(message.toStdString()));
   return text + QStringLiteral(
                     "\n\nPress OK to ignore and risk data corruption.\nPress Abort to kill the "
                     "program.");

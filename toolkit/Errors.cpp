@@ -14,3 +14,8 @@ void RaiseConvertError(std::string_view text) {
   message += "\" is an invalid integer";
   throw EConvertError(message);
 }
+
+std::string WithFullStop(std::string message) {
+  if (message.empty() || message.back() != '.') message += '.';
+  return message;
+}

@@ -45,3 +45,7 @@ class EInOutError : public EToolkitError {
 
 [[noreturn]] void RaiseListIndexError(std::int64_t index);
 [[noreturn]] void RaiseConvertError(std::string_view text);
+
+// An error's message as the default error dialog shows it: with a full stop
+// added when it has none.
+std::string WithFullStop(std::string message);

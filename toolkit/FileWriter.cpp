@@ -24,8 +24,7 @@ TTextFileWriter::~TTextFileWriter() {
   if (file_.isOpen()) file_.cancelWriting();
 }
 
-void TTextFileWriter::EndLine() {
-  text_.append("\r\n", 2);
+void TTextFileWriter::LineAdded() {
   if (text_.size() >= kBlock) Flush();
 }
 
@@ -53,7 +52,8 @@ void TTextFileWriter::Flush() {
 
 void TTextFileWriter::Write(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
-    text_.append(bytes.substr(at, kBlock));
+    const std::string_view block = bytes.substr(at, kBlock);
+    std::memcpy(text_.grow_by(block.size()), block.data(), block.size());
     if (text_.size() >= kBlock) Flush();
   }
 }
@@ -71,4 +71,6 @@ void WriteWholeFile(const QString& path, std::string_view bytes) {
   file.Commit();
 }
 
-void TStringList::SaveToFile(const QString& path) const { WriteWholeFile(path, text_); }
+void TStringList::SaveToFile(const QString& path) const {
+  WriteWholeFile(path, std::string_view(text_.data(), text_.size()));
+}

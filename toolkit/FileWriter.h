@@ -6,29 +6,36 @@
 #include <QSaveFile>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
-// Where lines go: each line is built in LineBuffer() and ended by EndLine(),
-// which adds CR LF.
+#include "toolkit/PodBuffer.h"
+
+// Where the lines of a text file go, each followed by CR LF.
 class TLineSink {
  public:
   virtual ~TLineSink() = default;
-  std::string& LineBuffer() { return text_; }
-  virtual void EndLine() { text_.append("\r\n", 2); }
   void Add(std::string_view line) {
-    text_.append(line);
-    EndLine();
+    char* at = Grow(line.size() + 2);
+    if (!line.empty()) std::memcpy(at, line.data(), line.size());
+    at[line.size()] = '\r';
+    at[line.size() + 1] = '\n';
+    LineAdded();
   }
+  // Room for a line of `bytes` bytes, its CR LF included, to be filled by
+  // the caller before LineAdded().
+  char* Grow(std::size_t bytes) { return text_.grow_by(bytes); }
+  virtual void LineAdded() {}
 
  protected:
-  std::string text_;
+  TPodBuffer<char> text_;
 };
 
 // The lines of a text file being built in memory.
 class TStringList : public TLineSink {
  public:
-  const std::string& Text() const { return text_; }
+  std::string Text() const { return std::string(text_.data(), text_.size()); }
   void SaveToFile(const QString& path) const;
 };
 
@@ -40,7 +47,7 @@ class TTextFileWriter : public TLineSink {
  public:
   explicit TTextFileWriter(const QString& path);
   ~TTextFileWriter() override;  // without Commit(): the target is left untouched
-  void EndLine() override;
+  void LineAdded() override;
   void Write(std::string_view bytes);  // bytes as they are, no line end
   void Commit();
 

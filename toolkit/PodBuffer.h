@@ -55,6 +55,8 @@ class TPodBuffer {
     if (count == 0) return;
     std::memcpy(grow_by(count), values, count * sizeof(T));
   }
+  // Empties the buffer and keeps its memory.
+  void clear() { size_ = 0; }
   // Empties the buffer and gives its memory back.
   void release() {
     pod_buffer::Free(data_, capacity_ * sizeof(T));

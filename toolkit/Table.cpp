@@ -67,8 +67,29 @@ std::int64_t TTable::AppendRow(std::string_view caption, const std::string_view*
   if (direct) observer_->RowsAboutToBeAppended(row, row);
   NoteStructureChange();
   CellRef* refs = NewRow(count + 1);
-  refs[0] = Store(caption);
-  for (std::size_t i = 0; i < count; ++i) refs[i + 1] = Store(subItems[i]);
+  // The row's bytes in one piece, unless a cell needs the long form.
+  std::size_t total = caption.size();
+  bool allShort = caption.size() < kLongLength;
+  for (std::size_t i = 0; i < count; ++i) {
+    total += subItems[i].size();
+    allShort = allShort && subItems[i].size() < kLongLength;
+  }
+  if (allShort && arena_.size() + total <= kOffsetMask) {
+    std::uint64_t offset = arena_.size();
+    char* bytes = arena_.grow_by(total);
+    const auto place = [&](std::string_view text) {
+      if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+      bytes += text.size();
+      const CellRef ref = offset | (static_cast<std::uint64_t>(text.size()) << kOffsetBits);
+      offset += text.size();
+      return ref;
+    };
+    refs[0] = place(caption);
+    for (std::size_t i = 0; i < count; ++i) refs[i + 1] = place(subItems[i]);
+  } else {
+    refs[0] = Store(caption);
+    for (std::size_t i = 0; i < count; ++i) refs[i + 1] = Store(subItems[i]);
+  }
   if (direct) observer_->RowsAppended();
   return row;
 }

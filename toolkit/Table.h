@@ -37,7 +37,8 @@ class TTable {
 
   // Removes all rows.
   void Clear();
-  // Appends a row of a caption and `count` sub-items; returns its index.
+  // Appends a row of a caption and `count` sub-items; returns its index. The
+  // texts are copied; they must not point into this table.
   std::int64_t AppendRow(std::string_view caption, const std::string_view* subItems,
                          std::size_t count);
   // Appends a row whose caption is its first sub-item (count >= 1); the two

@@ -1,0 +1,161 @@
+// oxbelt-batch: the window's cycle without a window, for scripted merges.
+// Load the Karvon file, load the CSV, check the counts, optionally reset the
+// weights, transfer, save: the same core steps the click handlers run, in
+// their order, with their rules and their messages.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+#include <string>
+
+#include "merge/RowCountCheck.h"
+#include "merge/Save.h"
+#include "merge/Transfer.h"
+#include "merge/WeightReset.h"
+#include "records/KarvonLoading.h"
+#include "toolkit/Errors.h"
+#include "toolkit/FileWriter.h"
+#include "toolkit/ProgramFolder.h"
+#include "toolkit/Table.h"
+#include "weights/WeightCsv.h"
+
+namespace {
+
+enum TExit { kSaved = 0, kError = 1, kUsage = 2, kCountsDiffer = 3 };
+
+// The window's edits, as plain texts.
+struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
+  std::string testRows = "10";  // LabeledEdit3
+  std::string edit1, edit2;
+  bool equal = false;
+  int column = -1;  // RadioGroup2
+  int mode = 0;     // RadioGroup1
+  std::string saveName;  // LabeledEdit4
+  TLogLines log;         // Memo1
+
+  std::string TestRowsText() override { return testRows; }
+  void SetRecordsLessTestRows(const std::string& text) override { edit1 = text; }
+  std::string RecordsLessTestRowsText() override { return edit1; }
+  void SetWeightRows(const std::string& text) override { edit2 = text; }
+  std::string WeightRowsText() override { return edit2; }
+  void ShowVerdict(bool countsEqual) override {
+    equal = countsEqual;
+    std::printf("Karvon sorok (tesztsorok nélkül): %s\nCSV sorok: %s\n%s\n", edit1.c_str(),
+                edit2.c_str(), countsEqual ? kCountsEqualText : kCountsDifferText);
+  }
+
+  void ClearLog() override { log = TLogLines(); }
+  int WeightColumnChoice() override { return column; }
+  void ShowMessage(const std::string& text) override { std::printf("%s\n", text.c_str()); }
+  void SetNormalisationLamp(TColor) override {}
+  void SetTransferLamp(TColor) override {}
+  int TransferMode() override { return mode; }
+  void AppendLogLines(const TLogLines& lines) override {
+    log.text += lines.text;
+    log.count += lines.count;
+  }
+  void SetSaveName(const std::string& name) override { saveName = name; }
+  void EnableSave() override {}
+
+  QString SaveName() override { return QString::fromStdString(saveName); }
+  void StoreLogLines(TLineSink& lines) override {
+    std::string_view rest(log.text);
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      lines.Add(rest.substr(0, end));
+      rest.remove_prefix(end + 1);
+    }
+  }
+  void ShowMessage(const QString& text) override { std::printf("%s\n", qPrintable(text)); }
+  void ResetWindow() override {}
+};
+
+int Usage(const QCommandLineParser& parser, const QString& problem) {
+  std::fprintf(stderr, "oxbelt-batch: %s\n\n%s", qPrintable(problem), qPrintable(parser.helpText()));
+  return kUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("oxbelt-batch"));
+  QCoreApplication::setApplicationVersion(QStringLiteral("3.0"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Merges the weights of CSV into the records of KARVON, as the Oxbelt window does, and "
+      "saves the merged file into DIR/Osszefuzott and the transfer log into DIR/log.\n"
+      "Exit status: 0 saved, 1 an error stopped the cycle, 2 usage error, 3 the counts differ "
+      "and --require-equal-counts was given."));
+  parser.addPositionalArgument(QStringLiteral("KARVON"), QStringLiteral("The Karvon file."));
+  parser.addPositionalArgument(QStringLiteral("CSV"), QStringLiteral("The weight CSV."));
+  const QCommandLineOption column(QStringLiteral("column"),
+                                  QStringLiteral("The CSV column of the weights: 2, 3 or 4."),
+                                  QStringLiteral("2|3|4"));
+  const QCommandLineOption positional(QStringLiteral("positional"),
+                                      QStringLiteral("Transfer row after row, without matching "
+                                                     "sequence numbers."));
+  const QCommandLineOption testRows(QStringLiteral("test-rows"),
+                                    QStringLiteral("Test rows at the top of KARVON (default 10)."),
+                                    QStringLiteral("N"), QStringLiteral("10"));
+  const QCommandLineOption reset(QStringLiteral("reset"),
+                                 QStringLiteral("Set every record weight to 000,0 first."));
+  const QCommandLineOption name(QStringLiteral("name"),
+                                QStringLiteral("Save name (default: the proposed one)."),
+                                QStringLiteral("NAME"));
+  const QCommandLineOption out(QStringLiteral("out"),
+                               QStringLiteral("Folder holding Osszefuzott and log (default: the "
+                                              "program's folder)."),
+                               QStringLiteral("DIR"));
+  const QCommandLineOption requireEqual(QStringLiteral("require-equal-counts"),
+                                        QStringLiteral("Stop with status 3 when the counts differ."));
+  parser.addOptions({column, positional, testRows, reset, name, out, requireEqual});
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+
+  if (!parser.parse(QCoreApplication::arguments())) return Usage(parser, parser.errorText());
+  if (parser.isSet(help)) {
+    std::printf("%s", qPrintable(parser.helpText()));
+    return kSaved;
+  }
+  if (parser.isSet(version)) {
+    std::printf("oxbelt-batch 3.0\n");
+    return kSaved;
+  }
+  const QStringList files = parser.positionalArguments();
+  if (files.size() != 2) return Usage(parser, QStringLiteral("KARVON and CSV are both needed."));
+  const QString columnText = parser.value(column);
+  if (columnText != QStringLiteral("2") && columnText != QStringLiteral("3") &&
+      columnText != QStringLiteral("4")) {
+    return Usage(parser, QStringLiteral("--column takes 2, 3 or 4."));
+  }
+
+  TBatchState state;
+  state.testRows = parser.value(testRows).toStdString();
+  state.column = columnText.toInt() - 2;  // "2. oszlop" is item 0
+  state.mode = parser.isSet(positional) ? 1 : 0;
+  QString folder = ProgramFolder();
+  if (parser.isSet(out)) {
+    folder = QDir::toNativeSeparators(parser.value(out));
+    if (!folder.endsWith(PathDelimiter())) folder += PathDelimiter();
+  }
+
+  TTable records, weights;
+  try {
+    LoadKarvonFile(files[0], records);
+    AppendWeightCsv(files[1], weights);
+    RunRowCountCheck(records, weights, state);
+    if (!state.equal && parser.isSet(requireEqual)) return kCountsDiffer;
+    if (parser.isSet(reset)) ResetWeights(records);
+    RunTransfer(records, weights, state);
+    if (parser.isSet(name)) state.saveName = parser.value(name).toStdString();
+    RunSave(records, folder, state);
+  } catch (const std::exception& error) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", WithFullStop(error.what()).c_str());
+    return kError;
+  }
+  return kSaved;
+}
