@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
     RunSave(records, folder, state);
   } catch (const std::exception& error) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", WithFullStop(error.what()).c_str());
+    const std::string message = WithFullStop(ErrorText(error)) + "\n";
+    std::fwrite(message.data(), 1, message.size(), stderr);
     return kError;
   }
   return kSaved;

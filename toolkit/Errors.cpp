@@ -1,6 +1,7 @@
 #include "toolkit/Errors.h"
 
 #include <string_view>
+#include <typeinfo>
 
 void RaiseListIndexError(std::int64_t index) {
   throw EListError("List index (" + std::to_string(index) + ") out of bounds");
@@ -18,4 +19,9 @@ void RaiseConvertError(std::string_view text) {
 std::string WithFullStop(std::string message) {
   if (message.empty() || message.back() != '.') message += '.';
   return message;
+}
+
+std::string ErrorText(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const EToolkitError*>(&error)) return own->Message();
+  return error.what();
 }

@@ -5,12 +5,19 @@
 // handling; everything else lets them pass.
 
 #include <cstdint>
-#include <stdexcept>
+#include <exception>
 #include <string>
+#include <utility>
 
-class EToolkitError : public std::runtime_error {
+class EToolkitError : public std::exception {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EToolkitError(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  // The whole message, also when it quotes a text that holds a NUL byte.
+  const std::string& Message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 // A text that is not a 32-bit signed integer.
@@ -49,3 +56,6 @@ class EInOutError : public EToolkitError {
 // An error's message as the default error dialog shows it: with a full stop
 // added when it has none.
 std::string WithFullStop(std::string message);
+
+// An error's whole message: a toolkit error's own, any other error's what().
+std::string ErrorText(const std::exception& error);

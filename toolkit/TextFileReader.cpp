@@ -65,8 +65,10 @@ std::string_view TTextFileReader::ReadLine() {
     for (std::size_t i = scanned; i < available; ++i) {
       const char c = start[i];
       if (c != '\n' && c != '\r' && c != kCtrlZ) continue;
-      if (c == '\r' && i + 1 == available && Fill()) {
+      if (c == '\r' && i + 1 == available) {
         // The byte after the CR is needed to tell CR LF from a lone CR.
+        // Fill() moves the unread bytes even when the file has no more.
+        Fill();
         start = buffer_.data() + pos_;
       }
       const std::string_view line(start, i);

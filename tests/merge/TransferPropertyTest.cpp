@@ -6,62 +6,9 @@
 
 #include <random>
 
-#include "merge/TransferFixture.h"
-#include "toolkit/Convert.h"
+#include "merge/PlainSearch.h"
 
 namespace {
-
-struct TOutcome {
-  std::vector<std::string> weights;
-  std::vector<std::string> log;
-  std::string error;
-  std::string saveName;
-};
-
-TOutcome PlainSearch(TTable& records, const TTable& weights, const std::string& testRowText) {
-  TOutcome out;
-  try {
-    for (std::int64_t j = 0; j < weights.Count(); ++j) {
-      bool found = false;
-      const std::int64_t t = StrToInt(testRowText);
-      std::int64_t k = t - 1;
-      std::string r;
-      std::int32_t w = 0;
-      do {
-        ++k;
-        r = std::string(StripLeadingZeros(records.SubItem(k, kBsorszSubItem)));
-        const std::int32_t rv = StrToInt(r);
-        w = StrToInt(Trim(weights.SubItem(j, 0)));
-        if (rv == w) {
-          records.SetSubItem(k, kSulySubItem, Trim(weights.SubItem(j, WeightColumn)));
-          found = true;
-        }
-      } while (!found && k != records.Count() - 1);
-      out.log.push_back(IntToStr(w) + (found ? "->" + r : std::string(kNoMatchLogSuffix)));
-      out.saveName = std::string(records.SubItem(1, kDatumSubItem)) + ".txt";
-    }
-  } catch (const EToolkitError& error) {
-    out.error = error.what();
-  }
-  out.weights = Weights(records);
-  return out;
-}
-
-TOutcome Fast(TTable& records, const TTable& weights, const std::string& testRowText) {
-  TOutcome out;
-  TTransferState state;
-  state.testRows = testRowText;
-  state.saveName = "";
-  try {
-    MatchedTransfer(records, weights, state);
-  } catch (const EToolkitError& error) {
-    out.error = error.what();
-  }
-  out.log = state.log;
-  out.saveName = state.saveName;
-  out.weights = Weights(records);
-  return out;
-}
 
 std::string RandomNumber(std::mt19937& rng, bool record) {
   static const char* odd[] = {"000000", "", "abc", "0000x", "-0003", "+04", "2147483648", " 5"};

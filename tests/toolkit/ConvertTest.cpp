@@ -36,6 +36,17 @@ TEST(StrToInt, RefusesWithTheQuotedText) {
   }
 }
 
+TEST(StrToInt, MessageKeepsATextWithNulBytesWhole) {
+  const std::string text("\t-\0\0" "7", 5);
+  try {
+    StrToInt(text);
+    FAIL() << "accepted";
+  } catch (const EConvertError& error) {
+    EXPECT_EQ(error.Message(), "\"" + text + "\" is an invalid integer");
+    EXPECT_EQ(ErrorText(error), error.Message());
+  }
+}
+
 TEST(IntToStr, PlainDecimal) {
   EXPECT_EQ(IntToStr(0), "0");
   EXPECT_EQ(IntToStr(-5), "-5");

@@ -42,6 +42,8 @@ TEST(TextFileReader, SplitsLines) {
       {"Ctrl-Z first", "\x1a" "abc", L{}},
       {"byte-order mark stays", "\xef\xbb\xbfx\n", L{"\xef\xbb\xbfx"}},
       {"NUL bytes are data", std::string("a\0b\n", 4), L{std::string("a\0b", 3)}},
+      {"lone CR as the very last byte", "\na\r", L{"", "a"}},
+      {"lone CR last after a longer line", "x\nabcdef\r", L{"x", "abcdef"}},
   };
   QTemporaryDir dir;
   for (const auto& c : cases) {

@@ -1,0 +1,37 @@
+// Cutting and joining a Karvon line: every field is its read span, trimmed
+// (but the caption), so every byte outside the never-read positions lands in
+// exactly one field or is trimmed; the joined line is the fields and 40 tabs.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "records/KarvonFormat.h"
+#include "toolkit/Convert.h"
+#include "toolkit/Table.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string line(reinterpret_cast<const char*>(data), size);
+  const auto fields = CutKarvonLine(line);
+  std::size_t kept = 0;
+  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
+    const TKarvonField& field = kKarvonFields[f];
+    const std::size_t start = field.readStart - 1;
+    const std::string span = start < line.size() ? line.substr(start, field.readLength) : "";
+    const std::string_view expected = field.trimmedOnRead ? Trim(span) : std::string_view(span);
+    if (fields[f] != expected) std::abort();
+    // The field is its span less only trimmed bytes at the ends.
+    if (span.find(std::string(fields[f])) == std::string::npos) std::abort();
+    kept += fields[f].size();
+  }
+  TTable table;
+  AppendKarvonRecord(table, line);
+  std::string joined;
+  JoinKarvonRecord(table, 0, joined);
+  std::string expected;
+  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
+    expected += f == 8 ? std::string(Trim(fields[f])) : std::string(fields[f]);
+    expected.append(static_cast<std::size_t>(kKarvonFields[f].tabsAfter), '\t');
+  }
+  if (joined != expected || joined.size() != kept + 40) std::abort();
+  return 0;
+}
