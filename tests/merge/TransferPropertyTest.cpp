@@ -45,7 +45,9 @@ TEST(MatchedTransferProperty, AgreesWithThePlainSearch) {
     ASSERT_EQ(actual.error, expected.error) << "round " << round;
     ASSERT_EQ(actual.log, expected.log) << "round " << round;
     ASSERT_EQ(actual.weights, expected.weights) << "round " << round;
-    if (weightRows > 0) ASSERT_EQ(actual.saveName, expected.saveName) << "round " << round;
+    if (weightRows > 0) {
+      ASSERT_EQ(actual.saveName, expected.saveName) << "round " << round;
+    }
     (expected.error.empty() ? clean : errors)++;
   }
   // Both kinds of outcome must have been exercised for the comparison to mean anything.
