@@ -1,6 +1,7 @@
 #include "toolkit/TextFileReader.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 #include "toolkit/Errors.h"
@@ -25,7 +26,8 @@ TTextFileReader::TTextFileReader(const QString& fileName) : file_(fileName) {
     throw EFOpenError("Access denied");
   }
   size_ = file_.size();
-  buffer_.resize(kBlockSize);
+  // A small file gets a buffer of its size; a large one reads in blocks.
+  buffer_.resize(static_cast<std::size_t>(std::clamp<qint64>(size_ + 1, 4096, kBlockSize)));
 }
 
 bool TTextFileReader::Fill() {
@@ -35,7 +37,7 @@ bool TTextFileReader::Fill() {
     end_ -= pos_;
     pos_ = 0;
   }
-  if (buffer_.size() - end_ < kBlockSize / 2) buffer_.resize(buffer_.size() * 2);
+  if (buffer_.size() - end_ < buffer_.size() / 2) buffer_.resize(buffer_.size() * 2);
   const qint64 got = file_.read(buffer_.data() + end_, static_cast<qint64>(buffer_.size() - end_));
   if (got < 0) throw EInOutError("Disk read error");
   if (got == 0) {

@@ -1,0 +1,183 @@
+// Bad inputs and faults through the batch command (the window runs the same
+// core steps; its own error paths are in the window tests). Each input either
+// works or fails with a clear error; none hangs, crashes, or loses a file.
+// docs/robustness.md lists these inputs with their outcomes.
+
+#include <QDir>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/TestFiles.h"
+
+namespace {
+
+struct TRun {
+  int status;
+  std::string out, err;
+};
+
+class Robustness : public testing::Test {
+ protected:
+  void SetUp() override {
+    out = dir.filePath(QStringLiteral("out"));
+    QDir(out).mkpath(QStringLiteral("Osszefuzott"));
+    QDir(out).mkpath(QStringLiteral("log"));
+    karvon = dir.filePath(QStringLiteral("k.txt"));
+    csv = dir.filePath(QStringLiteral("w.csv"));
+    WriteBytes(karvon, KarvonLine("0000001", "") + "\r\n" + KarvonLine("0000002", "") + "\r\n" +
+                           KarvonLine("0000003", "") + "\r\n");
+    WriteBytes(csv, "3;12\r\n");
+  }
+  TRun Batch(QStringList extra = {}, const QString& k = {}, const QString& c = {}) {
+    QProcess process;
+    process.start(QStringLiteral(OXBELT_BATCH_PATH),
+                  QStringList{k.isEmpty() ? karvon : k, c.isEmpty() ? csv : c,
+                              QStringLiteral("--column"), QStringLiteral("2"),
+                              QStringLiteral("--test-rows"), QStringLiteral("2"),
+                              QStringLiteral("--out"), out, QStringLiteral("--name"),
+                              QStringLiteral("m.txt")} +
+                      extra);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(300000)) << "hangs";
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+  }
+  std::string Merged() { return ReadBytes(out + QStringLiteral("/Osszefuzott/m.txt")); }
+
+  QTemporaryDir dir;
+  QString out, karvon, csv;
+};
+
+TEST_F(Robustness, BinaryAndForeignBytesPassThrough) {
+  std::string line = KarvonLine("0000003", "");
+  line[20] = '\0';   // in datum
+  line[40] = '\xf5';  // Latin-2 in muszer
+  line[41] = '\xff';  // not UTF-8 at all
+  WriteBytes(karvon, "\xef\xbb\xbf" + KarvonLine("0000001", "") + "\r\n" +
+                         KarvonLine("0000002", "") + "\r\n" + line + "\r\n");
+  WriteBytes(csv, std::string("3;12;\0\xe9\r\n", 9));
+  const TRun run = Batch();
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string merged = Merged();
+  EXPECT_EQ(merged.substr(0, 1), "\xef") << "the mark stays, as bytes of the first record";
+  EXPECT_NE(merged.find(std::string("20\0", 3)), std::string::npos);
+  EXPECT_NE(merged.find("\xf5\xff"), std::string::npos);
+  EXPECT_NE(merged.find("\t012,0\t"), std::string::npos);
+}
+
+TEST_F(Robustness, HugeSingleLineAndTenMillionEmptyLines) {
+  const std::string huge(200u << 20, 'x');
+  WriteBytes(csv, huge);
+  TRun run = Batch();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "List index (1) out of bounds.\n") << "one field: no weight column";
+  WriteBytes(csv, huge + ";12\r\n");
+  run = Batch();
+  EXPECT_EQ(run.status, 1);
+  // The message quotes the whole 200 MB text; compared without printing it.
+  EXPECT_TRUE(run.err == "\"" + huge + "\" is an invalid integer.\n") << run.err.size();
+
+  WriteBytes(karvon, huge);
+  WriteBytes(csv, "1;1\r\n");
+  run = Batch({QStringLiteral("--positional"), QStringLiteral("--test-rows"), QStringLiteral("0")});
+  EXPECT_EQ(run.status, 1) << "one record row: no row 1 for the save name";
+  EXPECT_EQ(run.err, "List index (1) out of bounds.\n");
+
+  WriteBytes(karvon, std::string(10'000'000, '\n'));
+  WriteBytes(csv, std::string(10'000'000, '\n'));
+  run = Batch({QStringLiteral("--test-rows"), QStringLiteral("0")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Karvon sorok (tesztsorok nélkül): 10000000\nCSV sorok: 10000000\n"),
+            std::string::npos);
+  EXPECT_EQ(run.err, "List index (1) out of bounds.\n") << "an empty CSV line has no weight column";
+}
+
+TEST_F(Robustness, InputsThatAreNoRegularFiles) {
+  const QString fifo = dir.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  for (const QString& path : {dir.path(), fifo, QStringLiteral("/dev/zero"),
+                              QStringLiteral("/dev/null")}) {
+    const TRun run = Batch({}, path);
+    EXPECT_EQ(run.status, 1) << path.toStdString();
+    EXPECT_EQ(run.err, "Access denied.\n") << path.toStdString();
+    EXPECT_EQ(Batch({}, {}, path).err, "Access denied.\n") << path.toStdString();
+  }
+  EXPECT_EQ(Batch({}, dir.filePath(QStringLiteral("gone.txt"))).err, "File not found.\n");
+  EXPECT_EQ(Batch({}, dir.filePath(QStringLiteral("gone/k.txt"))).err, "Invalid filename.\n");
+}
+
+TEST_F(Robustness, OutputFoldersMissingReadOnlyOrFull) {
+  ASSERT_EQ(Batch().status, 0);
+  const std::string previous = Merged();
+
+  WriteBytes(csv, "3;99\r\n");
+  QDir(out + QStringLiteral("/log")).removeRecursively();
+  TRun run = Batch();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("Unable to create file \"" + out.toStdString() + "/log/m.txt.log\": ", 0), 0u)
+      << run.err;
+  QDir(out).mkpath(QStringLiteral("log"));
+
+  if (geteuid() != 0) {
+    chmod((out + QStringLiteral("/Osszefuzott")).toLocal8Bit().constData(), 0555);
+    run = Batch();
+    chmod((out + QStringLiteral("/Osszefuzott")).toLocal8Bit().constData(), 0755);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Unable to create file"), std::string::npos);
+  }
+
+  // A full disk: a small tmpfs where mounting works, else the writer's fault
+  // seam (tested in the core) stands in.
+  const QString small = dir.filePath(QStringLiteral("small"));
+  QDir(small).mkpath(QStringLiteral("Osszefuzott"));
+  if (geteuid() != 0 ||
+      mount("tmpfs", small.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  QDir(small).mkpath(QStringLiteral("Osszefuzott"));
+  QDir(small).mkpath(QStringLiteral("log"));
+  WriteBytes(small + QStringLiteral("/Osszefuzott/m.txt"), previous);
+  std::string many;
+  for (int i = 0; i < 2000; ++i) many += KarvonLine("0000001", "") + "\r\n";
+  WriteBytes(karvon, many);
+  QProcess process;
+  process.start(QStringLiteral(OXBELT_BATCH_PATH),
+                {karvon, csv, QStringLiteral("--column"), QStringLiteral("2"), QStringLiteral("--out"),
+                 small, QStringLiteral("--name"), QStringLiteral("m.txt")});
+  process.waitForFinished(60000);
+  const std::string err = process.readAllStandardError().toStdString();
+  const std::string kept = ReadBytes(small + QStringLiteral("/Osszefuzott/m.txt"));
+  const QStringList left = QDir(small + QStringLiteral("/Osszefuzott")).entryList(QDir::Files);
+  umount(small.toLocal8Bit().constData());
+  EXPECT_EQ(process.exitCode(), 1);
+  EXPECT_EQ(err.rfind("Unable to write file \"", 0), 0u) << err;
+  EXPECT_EQ(kept, previous) << "the previous merged file is whole";
+  EXPECT_EQ(left, QStringList{QStringLiteral("m.txt")}) << "no temporary left behind";
+}
+
+TEST_F(Robustness, CountsAtThe32BitLimits) {
+  const struct {
+    const char* testRows;
+    const char* mode;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"2147483647", "", 1, "List index (2147483647) out of bounds.\n"},
+      {"-2147483648", "", 1, "\"2147483651\" is an invalid integer.\n"},
+      {"2147483648", "", 1, "\"2147483648\" is an invalid integer.\n"},
+      {"-1", "--positional", 1, "List index (-1) out of bounds.\n"},  // from row T = -1
+      {"99999999999999999999", "", 1, "\"99999999999999999999\" is an invalid integer.\n"},
+  };
+  for (const auto& c : cases) {
+    QStringList extra{QStringLiteral("--test-rows"), QString::fromUtf8(c.testRows)};
+    if (*c.mode) extra << QString::fromUtf8(c.mode);
+    const TRun run = Batch(extra);
+    EXPECT_EQ(run.status, c.status) << c.testRows;
+    EXPECT_EQ(run.err, c.err) << c.testRows;
+  }
+}
+
+}  // namespace
