@@ -44,13 +44,11 @@ void Time(const char* name, const std::function<void()>& action) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::int64_t records = argc > 1 ? std::atoll(argv[1]) : 1000000;
-  const QString data = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("bench-data");
-  QDir().mkpath(data);
-  const QString karvon = data + QStringLiteral("/karvon-%1.txt").arg(records);
-  const QString csv = data + QStringLiteral("/weights-%1.csv").arg(records);
-  if (!QFileInfo::exists(karvon)) GenerateKarvon(karvon, records, 10);
-  if (!QFileInfo::exists(csv)) GenerateWeights(csv, records, 10);
+  const TBenchInputs inputs = PrepareInputs(argc, argv);
+  const std::int64_t records = inputs.records;
+  const QString& data = inputs.folder;
+  const QString& karvon = inputs.karvon;
+  const QString& csv = inputs.csv;
 
   TTable recordTable, weightTable;
   TQuietControls controls;

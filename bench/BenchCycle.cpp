@@ -66,13 +66,11 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   InitialiseApplication(QStringLiteral("Oxbelt"));
-  const std::int64_t records = argc > 1 ? std::atoll(argv[1]) : 1000000;
-  const QString data = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("bench-data");
-  QDir().mkpath(data);
-  const QString karvon = data + QStringLiteral("/karvon-%1.txt").arg(records);
-  const QString csv = data + QStringLiteral("/weights-%1.csv").arg(records);
-  if (!QFileInfo::exists(karvon)) GenerateKarvon(karvon, records, 10);
-  if (!QFileInfo::exists(csv)) GenerateWeights(csv, records, 10);
+  const TBenchInputs inputs = PrepareInputs(argc, argv);
+  const std::int64_t records = inputs.records;
+  const QString& data = inputs.folder;
+  const QString& karvon = inputs.karvon;
+  const QString& csv = inputs.csv;
   const QString folder = data + QStringLiteral("/program");
   QDir(folder).mkpath(QStringLiteral("Osszefuzott"));
   QDir(folder).mkpath(QStringLiteral("log"));
@@ -143,7 +141,7 @@ int main(int argc, char** argv) {
   const double floorSynced = FloorSeconds(karvon, csv, mergedBytes, scratch, true);
   QFile::remove(scratch);
 
-  const double inputs = (QFileInfo(karvon).size() + QFileInfo(csv).size()) / 1048576.0;
+  const double inputMiB = (QFileInfo(karvon).size() + QFileInfo(csv).size()) / 1048576.0;
   std::printf("records %lld, Karvon %.1f MiB, CSV %.1f MiB, merged %.1f MiB, memo lines %lld\n",
               static_cast<long long>(records), QFileInfo(karvon).size() / 1048576.0,
               QFileInfo(csv).size() / 1048576.0, mergedBytes / 1048576.0,
@@ -157,8 +155,8 @@ int main(int argc, char** argv) {
   }
   for (std::size_t i = 0; i < 5; ++i) cycle += steps[i].seconds;
   std::printf("%-22s %9.3f %9.1f %10.0f  (%.2f x inputs)\n", "whole cycle, matched", cycle,
-              cycle / floor, steps[4].peak, steps[4].peak / inputs);
+              cycle / floor, steps[4].peak, steps[4].peak / inputMiB);
   std::printf("%-22s %9.3f %9.1f %10.0f  (%.2f x inputs)\n", "oxbelt-batch, matched", batchSeconds,
-              batchSeconds / floor, batchPeak, batchPeak / inputs);
+              batchSeconds / floor, batchPeak, batchPeak / inputMiB);
   return 0;
 }

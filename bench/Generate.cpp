@@ -1,6 +1,9 @@
 #include "bench/Generate.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
 #include <algorithm>
 #include <random>
 #include <stdexcept>
@@ -91,4 +94,16 @@ void GenerateWeights(const QString& path, std::int64_t records, std::int64_t tes
     out += std::to_string(n) + ";" + weight + ";" + std::to_string(rng() % 100) + ";x\r\n";
   }
   WriteAll(path, out);
+}
+
+TBenchInputs PrepareInputs(int argc, char** argv) {
+  TBenchInputs inputs;
+  inputs.records = argc > 1 ? std::atoll(argv[1]) : 1000000;
+  inputs.folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("bench-data");
+  QDir().mkpath(inputs.folder);
+  inputs.karvon = inputs.folder + QStringLiteral("/karvon-%1.txt").arg(inputs.records);
+  inputs.csv = inputs.folder + QStringLiteral("/weights-%1.csv").arg(inputs.records);
+  if (!QFileInfo::exists(inputs.karvon)) GenerateKarvon(inputs.karvon, inputs.records, 10);
+  if (!QFileInfo::exists(inputs.csv)) GenerateWeights(inputs.csv, inputs.records, 10);
+  return inputs;
 }

@@ -8,3 +8,13 @@
 
 void GenerateKarvon(const QString& path, std::int64_t records, std::int64_t testRows);
 void GenerateWeights(const QString& path, std::int64_t records, std::int64_t testRows);
+
+// The inputs of a benchmark run from its arguments [RECORDS] [DATA-FOLDER]
+// (default 1000000 and "bench-data"), generated once and kept for later runs.
+struct TBenchInputs {
+  std::int64_t records;
+  QString folder;
+  QString karvon;
+  QString csv;
+};
+TBenchInputs PrepareInputs(int argc, char** argv);
