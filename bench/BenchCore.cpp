@@ -45,7 +45,6 @@ void Time(const char* name, const std::function<void()>& action) {
 
 int main(int argc, char** argv) {
   const TBenchInputs inputs = PrepareInputs(argc, argv);
-  const std::int64_t records = inputs.records;
   const QString& data = inputs.folder;
   const QString& karvon = inputs.karvon;
   const QString& csv = inputs.csv;
