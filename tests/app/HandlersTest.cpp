@@ -282,6 +282,12 @@ TEST_F(Handlers, WholeCycleThenTheNextOneStartsAtOnce) {
   EXPECT_EQ(ReadBytes(log), "") << "an empty memo gives an empty log";
 }
 
+TEST_F(Handlers, AbortInTheErrorDialogEndsTheProgramAtOnce) {
+  dialogs.abortOnError = true;
+  form.LabeledEdit3->setText(QStringLiteral("x"));
+  EXPECT_EXIT(Click(form.Button5), testing::ExitedWithCode(1), "");
+}
+
 TEST_F(Handlers, FailedSaveChangesNothingOnTheWindow) {
   LoadKarvon(File(QStringLiteral("a.kar"), KarvonBytes()));
   form.LabeledEdit4->setText(QStringLiteral("../outside.txt"));

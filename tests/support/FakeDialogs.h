@@ -21,11 +21,12 @@ class TFakeDialogs : public TDialogs {
   void ShowMessage(const QString& text) override { messages << text; }
   bool ShowErrorDialog(const QString& text) override {
     errors << text;
-    return true;
+    return !abortOnError;
   }
 
   std::deque<std::optional<QString>> choices;
   QStringList lastFileNames;  // FileName of the dialog when it was opened
   QStringList messages;
   QStringList errors;
+  bool abortOnError = false;  // the operator presses Abort
 };
