@@ -1,6 +1,7 @@
 #include "toolkit/Table.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "toolkit/Errors.h"
@@ -11,6 +12,8 @@ constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
 // A cell this long or longer keeps its length in 8 bytes before its text.
 constexpr std::uint64_t kLongLength = (std::uint64_t{1} << (64 - kOffsetBits)) - 1;
 }  // namespace
+
+// ---- the general form: cell references into an arena
 
 std::string_view TTable::Bytes(CellRef ref) const {
   std::uint64_t offset = ref & kOffsetMask;
@@ -35,7 +38,101 @@ TTable::CellRef TTable::Store(std::string_view text) {
   return offset | (kLongLength << kOffsetBits);
 }
 
+TTable::CellRef* TTable::NewRow(std::size_t cells) {
+  if (rows_ == 0 && rowStart_.empty()) width_ = cells;
+  if (width_ > 0 && cells != width_) {
+    // The first row of another width: from here on every row's start is kept.
+    rowStart_.reserve(static_cast<std::size_t>(rows_) * 2 + 64);
+    for (std::int64_t r = 0; r < rows_; ++r) rowStart_.push_back(static_cast<std::size_t>(r) * width_);
+    width_ = 0;
+  }
+  if (width_ == 0) rowStart_.push_back(cells_.size());
+  ++rows_;
+  return cells_.grow_by(cells);
+}
+
+// ---- the slotted form
+
+void TTable::UseSlots(const std::uint8_t* sizes, std::size_t count) {
+  if (rows_ != 0) throw std::logic_error("slots are set on an empty table");
+  slotted_ = true;
+  slotSize_.assign(sizes, sizes + count);
+  slotStart_.clear();
+  // A row's block: its cells' length bytes, then their slots, so that a
+  // cell's length and text share the row's cache lines.
+  stride_ = count;
+  for (std::size_t c = 0; c < count; ++c) {
+    if (sizes[c] >= kAside) throw std::logic_error("a slot is below 255 bytes");
+    slotStart_.push_back(stride_);
+    stride_ += sizes[c];
+  }
+}
+
+std::int64_t TTable::AppendSlottedRow(std::string_view caption, const std::string_view* subItems,
+                                      std::size_t count) {
+  const std::size_t width = slotSize_.size();
+  if (count + 1 != width) throw std::logic_error("a row of another width in a slotted table");
+  const auto row = static_cast<std::size_t>(rows_);
+  char* bytes = arena_.grow_by(stride_);
+  auto* lengths = reinterpret_cast<std::uint8_t*>(bytes);
+  ++rows_;
+  for (std::size_t c = 0; c < width; ++c) {
+    const std::string_view text = c == 0 ? caption : subItems[c - 1];
+    char* slot = bytes + slotStart_[c];
+    if (text.size() <= slotSize_[c]) {
+      if (!text.empty()) std::memcpy(slot, text.data(), text.size());
+      std::memset(slot + text.size(), 0, slotSize_[c] - text.size());
+      lengths[c] = static_cast<std::uint8_t>(text.size());
+    } else {
+      std::memset(slot, 0, slotSize_[c]);
+      aside_[row * width + c] = std::string(text);
+      lengths[c] = kAside;
+    }
+  }
+  return static_cast<std::int64_t>(row);
+}
+
+// ---- both forms
+
+std::string_view TTable::CellText(std::size_t row, std::size_t cell) const {
+  if (!slotted_) return Bytes(cells_[RowStart(row) + cell]);
+  const char* block = arena_.data() + row * stride_;
+  const auto length = static_cast<std::uint8_t>(block[cell]);
+  if (length == kAside) return aside_.at(row * slotSize_.size() + cell);
+  return {block + slotStart_[cell], length};
+}
+
+void TTable::PutCell(std::size_t row, std::size_t cell, std::string_view text) {
+  if (!slotted_) {
+    CellRef& ref = cells_[RowStart(row) + cell];
+    // `text` may point into the arena itself, which Store() can move.
+    if (text.data() >= arena_.data() && text.data() < arena_.data() + arena_.size()) {
+      ref = Store(std::string(text));
+    } else {
+      ref = Store(text);
+    }
+    return;
+  }
+  const std::size_t index = row * slotSize_.size() + cell;
+  char* block = arena_.data() + row * stride_;
+  auto& length = reinterpret_cast<std::uint8_t&>(block[cell]);
+  if (text.size() <= slotSize_[cell]) {
+    // memmove: the text may be this very slot's, or overlap it.
+    if (!text.empty()) std::memmove(block + slotStart_[cell], text.data(), text.size());
+    if (length == kAside) aside_.erase(index);
+    length = static_cast<std::uint8_t>(text.size());
+  } else {
+    std::string kept(text);  // `text` may be the aside text being replaced
+    aside_[index] = std::move(kept);
+    length = kAside;
+  }
+}
+
 void TTable::Reserve(std::size_t cells, std::size_t bytes) {
+  if (slotted_) {
+    arena_.reserve(arena_.size() + cells / (slotSize_.empty() ? 1 : slotSize_.size()) * stride_);
+    return;
+  }
   cells_.reserve(cells_.size() + cells);
   arena_.reserve(arena_.size() + bytes);
 }
@@ -55,6 +152,11 @@ void TTable::Clear() {
   arena_.release();
   cells_.release();
   rowStart_.release();
+  aside_.clear();
+  slotted_ = false;
+  slotSize_.clear();
+  slotStart_.clear();
+  stride_ = 0;
   width_ = 0;
   rows_ = 0;
   if (direct) observer_->TableReset();
@@ -66,6 +168,11 @@ std::int64_t TTable::AppendRow(std::string_view caption, const std::string_view*
   const bool direct = observer_ != nullptr && !IsUpdating();
   if (direct) observer_->RowsAboutToBeAppended(row, row);
   NoteStructureChange();
+  if (slotted_) {
+    AppendSlottedRow(caption, subItems, count);
+    if (direct) observer_->RowsAppended();
+    return row;
+  }
   CellRef* refs = NewRow(count + 1);
   // The row's bytes in one piece, unless a cell needs the long form.
   std::size_t total = caption.size();
@@ -95,6 +202,7 @@ std::int64_t TTable::AppendRow(std::string_view caption, const std::string_view*
 }
 
 std::int64_t TTable::AppendRowCaptionFirst(const std::string_view* subItems, std::size_t count) {
+  if (slotted_) return AppendRow(subItems[0], subItems, count);
   const std::int64_t row = Count();
   const bool direct = observer_ != nullptr && !IsUpdating();
   if (direct) observer_->RowsAboutToBeAppended(row, row);
@@ -106,31 +214,23 @@ std::int64_t TTable::AppendRowCaptionFirst(const std::string_view* subItems, std
   return row;
 }
 
-TTable::CellRef* TTable::NewRow(std::size_t cells) {
-  if (rows_ == 0 && rowStart_.empty()) width_ = cells;
-  if (width_ > 0 && cells != width_) {
-    // The first row of another width: from here on every row's start is kept.
-    rowStart_.reserve(static_cast<std::size_t>(rows_) * 2 + 64);
-    for (std::int64_t r = 0; r < rows_; ++r) rowStart_.push_back(static_cast<std::size_t>(r) * width_);
-    width_ = 0;
-  }
-  if (width_ == 0) rowStart_.push_back(cells_.size());
-  ++rows_;
-  return cells_.grow_by(cells);
-}
-
-std::size_t TTable::CellIndex(std::int64_t row, std::int64_t cell) const {
+void TTable::CheckCell(std::int64_t row, std::int64_t cell) const {
   if (row < 0 || row >= Count()) RaiseListIndexError(row);
-  const auto r = static_cast<std::size_t>(row);
   // The caption always exists; a sub-item index is reported as such.
-  if (cell < 0 || cell >= static_cast<std::int64_t>(CellCount(r))) RaiseListIndexError(cell - 1);
-  return RowStart(r) + static_cast<std::size_t>(cell);
+  if (cell < 0 || cell >= static_cast<std::int64_t>(CellCount(static_cast<std::size_t>(row)))) {
+    RaiseListIndexError(cell - 1);
+  }
 }
 
-std::string_view TTable::Caption(std::int64_t row) const { return Bytes(cells_[CellIndex(row, 0)]); }
+std::string_view TTable::Caption(std::int64_t row) const {
+  CheckCell(row, 0);
+  return CellText(static_cast<std::size_t>(row), 0);
+}
 
 void TTable::SetCaption(std::int64_t row, std::string_view text) {
-  SetCell(row, CellIndex(row, 0), text);
+  CheckCell(row, 0);
+  PutCell(static_cast<std::size_t>(row), 0, text);
+  NoteCellChange(row);
 }
 
 std::int64_t TTable::SubItemCount(std::int64_t row) const {
@@ -143,7 +243,8 @@ std::string_view TTable::SubItem(std::int64_t row, std::int64_t index) const {
     if (row < 0 || row >= Count()) RaiseListIndexError(row);
     RaiseListIndexError(index);
   }
-  return Bytes(cells_[CellIndex(row, index + 1)]);
+  CheckCell(row, index + 1);
+  return CellText(static_cast<std::size_t>(row), static_cast<std::size_t>(index + 1));
 }
 
 void TTable::SetSubItem(std::int64_t row, std::int64_t index, std::string_view text) {
@@ -151,15 +252,16 @@ void TTable::SetSubItem(std::int64_t row, std::int64_t index, std::string_view t
     if (row < 0 || row >= Count()) RaiseListIndexError(row);
     RaiseListIndexError(index);
   }
-  SetCell(row, CellIndex(row, index + 1), text);
+  CheckCell(row, index + 1);
+  PutCell(static_cast<std::size_t>(row), static_cast<std::size_t>(index + 1), text);
+  NoteCellChange(row);
 }
 
 std::size_t TTable::RowTexts(std::int64_t row, std::string_view* out, std::size_t max) const {
   if (row < 0 || row >= Count()) RaiseListIndexError(row);
   const auto r = static_cast<std::size_t>(row);
   const std::size_t count = CellCount(r);
-  const CellRef* refs = cells_.data() + RowStart(r);
-  for (std::size_t i = 0; i < count && i < max; ++i) out[i] = Bytes(refs[i]);
+  for (std::size_t i = 0; i < count && i < max; ++i) out[i] = CellText(r, i);
   return count;
 }
 
@@ -167,18 +269,7 @@ std::string_view TTable::CellOrEmpty(std::int64_t row, std::int64_t cell) const 
   if (row < 0 || row >= Count() || cell < 0) return {};
   const auto r = static_cast<std::size_t>(row);
   if (cell >= static_cast<std::int64_t>(CellCount(r))) return {};
-  return Bytes(cells_[RowStart(r) + static_cast<std::size_t>(cell)]);
-}
-
-void TTable::SetCell(std::int64_t row, std::size_t cellIndex, std::string_view text) {
-  // `text` may point into the arena itself, which Store() can move.
-  if (text.data() >= arena_.data() && text.data() < arena_.data() + arena_.size()) {
-    const std::string copy(text);
-    cells_[cellIndex] = Store(copy);
-  } else {
-    cells_[cellIndex] = Store(text);
-  }
-  NoteCellChange(row);
+  return CellText(r, static_cast<std::size_t>(cell));
 }
 
 void TTable::NoteCellChange(std::int64_t row) {

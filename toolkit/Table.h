@@ -4,12 +4,21 @@
 // window; rows and cells are addressed as the list view's items are, and an
 // index outside the table raises "List index (%d) out of bounds".
 //
-// Storage is compact: the bytes of all cells live in one arena and each cell
-// is one 64-bit reference into it, so a million records cost no heap object
-// per row or cell. A cell that is replaced gets new bytes at the arena's end.
+// Storage is compact, without a heap object per row or cell. In general the
+// bytes of all cells live in one arena and each cell is one 64-bit reference
+// into it; a cell that is replaced gets new bytes at the arena's end. A table
+// of rows that all have the same cells of bounded width (the records) can
+// instead keep each cell in a slot of its own width at a fixed place of its
+// row, with a one-byte length: a replaced cell is written in its slot, and a
+// text longer than its slot is kept aside.
+//
+// A text returned by an accessor is valid until the table next changes.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "toolkit/PodBuffer.h"
 
@@ -35,8 +44,11 @@ class TTable {
 
   std::int64_t Count() const { return rows_; }
 
-  // Removes all rows.
+  // Removes all rows; the table keeps its cells in the general form again.
   void Clear();
+  // Rows of `count` cells (caption first), cell c in a slot of sizes[c]
+  // bytes (each below 255). Only for an empty table.
+  void UseSlots(const std::uint8_t* sizes, std::size_t count);
   // Appends a row of a caption and `count` sub-items; returns its index. The
   // texts are copied; they must not point into this table.
   std::int64_t AppendRow(std::string_view caption, const std::string_view* subItems,
@@ -72,8 +84,13 @@ class TTable {
  private:
   using CellRef = std::uint64_t;  // offset in the low 40 bits, length in the high 24
 
-  std::size_t CellIndex(std::int64_t row, std::int64_t cell) const;  // checked
+  void CheckCell(std::int64_t row, std::int64_t cell) const;  // raises the list-index error
+  std::string_view CellText(std::size_t row, std::size_t cell) const;
+  void PutCell(std::size_t row, std::size_t cell, std::string_view text);
+  std::int64_t AppendSlottedRow(std::string_view caption, const std::string_view* subItems,
+                                std::size_t count);
   std::size_t CellCount(std::size_t row) const {
+    if (slotted_) return slotSize_.size();
     if (width_ > 0) return width_;
     const std::size_t next = row + 1 < rowStart_.size() ? rowStart_[row + 1] : cells_.size();
     return next - rowStart_[row];
@@ -82,9 +99,7 @@ class TTable {
   CellRef* NewRow(std::size_t cells);
   std::string_view Bytes(CellRef ref) const;
   CellRef Store(std::string_view text);
-  void SetCell(std::int64_t row, std::size_t cellIndex, std::string_view text);
   void NoteStructureChange();
-  void NoteRowsAppended(std::int64_t first);
   void NoteCellChange(std::int64_t row);
 
   TPodBuffer<char> arena_;
@@ -94,6 +109,15 @@ class TTable {
   TPodBuffer<std::uint64_t> rowStart_;
   std::size_t width_ = 0;
   std::int64_t rows_ = 0;
+
+  // The slotted form: row r's block at r * stride_ holds its cells' length
+  // bytes, then cell c's slot at slotStart_[c].
+  static constexpr std::uint8_t kAside = 255;  // length mark of a text kept aside
+  bool slotted_ = false;
+  std::vector<std::uint8_t> slotSize_;
+  std::vector<std::size_t> slotStart_;
+  std::size_t stride_ = 0;
+  std::unordered_map<std::uint64_t, std::string> aside_;
 
   TTableObserver* observer_ = nullptr;
   int updateCount_ = 0;

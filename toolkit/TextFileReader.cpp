@@ -58,15 +58,27 @@ bool TTextFileReader::Eof() {
   return false;
 }
 
+namespace {
+// The first LF, CR or byte 26 in [from, to), or `to`.
+const char* FindLineEnd(const char* from, const char* to) {
+  const char* end = static_cast<const char*>(std::memchr(from, '\n', to - from));
+  if (end == nullptr) end = to;
+  if (const void* cr = std::memchr(from, '\r', end - from)) end = static_cast<const char*>(cr);
+  if (const void* z = std::memchr(from, kCtrlZ, end - from)) end = static_cast<const char*>(z);
+  return end;
+}
+}  // namespace
+
 std::string_view TTextFileReader::ReadLine() {
   // Offsets are relative to pos_, since Fill() moves the unread bytes.
   std::size_t scanned = 0;
   for (;;) {
     const char* start = buffer_.data() + pos_;
     const std::size_t available = end_ - pos_;
-    for (std::size_t i = scanned; i < available; ++i) {
+    const std::size_t i =
+        static_cast<std::size_t>(FindLineEnd(start + scanned, start + available) - start);
+    if (i < available) {
       const char c = start[i];
-      if (c != '\n' && c != '\r' && c != kCtrlZ) continue;
       if (c == '\r' && i + 1 == available) {
         // The byte after the CR is needed to tell CR LF from a lone CR.
         // Fill() moves the unread bytes even when the file has no more.

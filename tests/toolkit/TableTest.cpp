@@ -102,3 +102,37 @@ TEST(Table, UpdateBracketIsCountedAndReportsOnceAtTheOutermostEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SlottedTable, CellsInSlotsAndLongerTextsAside) {
+  TTable table;
+  const std::uint8_t widths[] = {1, 3, 5};
+  table.UseSlots(widths, 3);
+  const std::string_view subs[] = {"ab", "12,5"};
+  table.AppendRow("x", subs, 2);
+  table.AppendRow("", subs, 2);
+  EXPECT_EQ(RowText(table, 0), "x|ab|12,5");
+  table.SetSubItem(0, 1, "012,5");  // fills its slot
+  table.SetSubItem(1, 0, "much longer than three");
+  table.SetCaption(1, "caption edited in place of one byte");
+  EXPECT_EQ(RowText(table, 0), "x|ab|012,5");
+  EXPECT_EQ(RowText(table, 1), "caption edited in place of one byte|much longer than three|12,5");
+  table.SetSubItem(1, 0, table.SubItem(1, 0).substr(5, 2));  // from aside back into the slot
+  table.SetSubItem(0, 1, table.SubItem(0, 1).substr(1));      // overlapping its own slot
+  EXPECT_EQ(RowText(table, 1), "caption edited in place of one byte|lo|12,5");
+  EXPECT_EQ(RowText(table, 0), "x|ab|12,5");
+  EXPECT_EQ(ErrorOf([&] { table.SubItem(0, 2); }), "List index (2) out of bounds");
+  EXPECT_EQ(ErrorOf([&] { table.SubItem(2, 0); }), "List index (2) out of bounds");
+  std::string_view texts[3];
+  EXPECT_EQ(table.RowTexts(1, texts, 3), 3u);
+  EXPECT_EQ(texts[1], "lo");
+  EXPECT_THROW(table.AppendRow("x", subs, 1), std::logic_error) << "every row has the slots' width";
+
+  table.Clear();  // back to the general form: any width again
+  table.AppendRow("x", subs, 1);
+  table.AppendRow("y", subs, 2);
+  EXPECT_EQ(RowText(table, 1), "y|ab|12,5");
+}
+
+}  // namespace
