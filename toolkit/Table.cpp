@@ -58,13 +58,13 @@ void TTable::UseSlots(const std::uint8_t* sizes, std::size_t count) {
   slotted_ = true;
   slotSize_.assign(sizes, sizes + count);
   slotStart_.clear();
-  // A row's block: its cells' length bytes, then their slots, so that a
-  // cell's length and text share the row's cache lines.
-  stride_ = count;
+  // A row's block: for each cell a length byte, then its slot, so that a
+  // cell's length and text share a cache line.
+  stride_ = 0;
   for (std::size_t c = 0; c < count; ++c) {
     if (sizes[c] >= kAside) throw std::logic_error("a slot is below 255 bytes");
     slotStart_.push_back(stride_);
-    stride_ += sizes[c];
+    stride_ += 1 + static_cast<std::size_t>(sizes[c]);
   }
 }
 
@@ -74,19 +74,19 @@ std::int64_t TTable::AppendSlottedRow(std::string_view caption, const std::strin
   if (count + 1 != width) throw std::logic_error("a row of another width in a slotted table");
   const auto row = static_cast<std::size_t>(rows_);
   char* bytes = arena_.grow_by(stride_);
-  auto* lengths = reinterpret_cast<std::uint8_t*>(bytes);
   ++rows_;
   for (std::size_t c = 0; c < width; ++c) {
     const std::string_view text = c == 0 ? caption : subItems[c - 1];
-    char* slot = bytes + slotStart_[c];
+    auto& length = reinterpret_cast<std::uint8_t&>(bytes[slotStart_[c]]);
+    char* slot = bytes + slotStart_[c] + 1;
     if (text.size() <= slotSize_[c]) {
       if (!text.empty()) std::memcpy(slot, text.data(), text.size());
       std::memset(slot + text.size(), 0, slotSize_[c] - text.size());
-      lengths[c] = static_cast<std::uint8_t>(text.size());
+      length = static_cast<std::uint8_t>(text.size());
     } else {
       std::memset(slot, 0, slotSize_[c]);
       aside_[row * width + c] = std::string(text);
-      lengths[c] = kAside;
+      length = kAside;
     }
   }
   return static_cast<std::int64_t>(row);
@@ -96,10 +96,10 @@ std::int64_t TTable::AppendSlottedRow(std::string_view caption, const std::strin
 
 std::string_view TTable::CellText(std::size_t row, std::size_t cell) const {
   if (!slotted_) return Bytes(cells_[RowStart(row) + cell]);
-  const char* block = arena_.data() + row * stride_;
-  const auto length = static_cast<std::uint8_t>(block[cell]);
+  const char* at = arena_.data() + row * stride_ + slotStart_[cell];
+  const auto length = static_cast<std::uint8_t>(*at);
   if (length == kAside) return aside_.at(row * slotSize_.size() + cell);
-  return {block + slotStart_[cell], length};
+  return {at + 1, length};
 }
 
 void TTable::PutCell(std::size_t row, std::size_t cell, std::string_view text) {
@@ -114,11 +114,11 @@ void TTable::PutCell(std::size_t row, std::size_t cell, std::string_view text) {
     return;
   }
   const std::size_t index = row * slotSize_.size() + cell;
-  char* block = arena_.data() + row * stride_;
-  auto& length = reinterpret_cast<std::uint8_t&>(block[cell]);
+  char* at = arena_.data() + row * stride_ + slotStart_[cell];
+  auto& length = reinterpret_cast<std::uint8_t&>(*at);
   if (text.size() <= slotSize_[cell]) {
     // memmove: the text may be this very slot's, or overlap it.
-    if (!text.empty()) std::memmove(block + slotStart_[cell], text.data(), text.size());
+    if (!text.empty()) std::memmove(at + 1, text.data(), text.size());
     if (length == kAside) aside_.erase(index);
     length = static_cast<std::uint8_t>(text.size());
   } else {
@@ -270,6 +270,20 @@ std::string_view TTable::CellOrEmpty(std::int64_t row, std::int64_t cell) const 
   const auto r = static_cast<std::size_t>(row);
   if (cell >= static_cast<std::int64_t>(CellCount(r))) return {};
   return CellText(r, static_cast<std::size_t>(cell));
+}
+
+void TTable::Prefetch(std::int64_t row, std::int64_t cell) const {
+#if defined(__GNUC__)
+  if (row < 0 || row >= Count() || cell < 0) return;
+  const auto r = static_cast<std::size_t>(row);
+  if (cell >= static_cast<std::int64_t>(CellCount(r))) return;
+  const auto c = static_cast<std::size_t>(cell);
+  __builtin_prefetch(slotted_ ? arena_.data() + r * stride_ + slotStart_[c]
+                              : static_cast<const void*>(cells_.data() + RowStart(r) + c));
+#else
+  (void)row;
+  (void)cell;
+#endif
 }
 
 void TTable::NoteCellChange(std::int64_t row) {

@@ -72,6 +72,10 @@ class TTable {
   // result for a cell the row does not have (for views).
   std::string_view CellOrEmpty(std::int64_t row, std::int64_t cell) const;
 
+  // A hint that the cell will soon be read or written (no check, no effect
+  // on the table).
+  void Prefetch(std::int64_t row, std::int64_t cell) const;
+
   // The list view's counted update bracket: drawing resumes when the
   // outermost EndUpdate closes it.
   void BeginUpdate() { ++updateCount_; }
@@ -110,8 +114,8 @@ class TTable {
   std::size_t width_ = 0;
   std::int64_t rows_ = 0;
 
-  // The slotted form: row r's block at r * stride_ holds its cells' length
-  // bytes, then cell c's slot at slotStart_[c].
+  // The slotted form: row r's block at r * stride_ holds, for cell c at
+  // slotStart_[c], a length byte and then the cell's slot.
   static constexpr std::uint8_t kAside = 255;  // length mark of a text kept aside
   bool slotted_ = false;
   std::vector<std::uint8_t> slotSize_;
