@@ -16,6 +16,8 @@ std::string RandomNumber(std::mt19937& rng, bool record) {
   std::uniform_int_distribution<int> value(0, 6);
   const int k = kind(rng);
   if (k == 0) return odd[std::uniform_int_distribution<int>(0, 7)(rng)];
+  // Widely spread numbers, so that the look-up takes its map form too.
+  if (k == 2) return std::to_string(static_cast<std::int64_t>(value(rng)) * 400000000 - 1200000000);
   std::string digits = std::to_string(value(rng));
   if (record) return std::string(7 - digits.size(), '0') + digits;
   return k == 1 ? " 0" + digits + " " : digits;
