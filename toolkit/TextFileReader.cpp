@@ -21,7 +21,9 @@ TTextFileReader::TTextFileReader(const QString& fileName) : file_(fileName) {
   // Checked before opening: opening a FIFO would block, and a device such as
   // /dev/zero would be read forever.
   if (!info.isFile()) throw EFOpenError("Access denied");
-  if (!file_.open(QIODevice::ReadOnly)) {
+  // Unbuffered: the reader has its own blocks; a second copy through the
+  // device's buffer would only cost time.
+  if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
     if (!QFileInfo::exists(fileName)) throw EFOpenError("File not found");
     throw EFOpenError("Access denied");
   }
