@@ -11,10 +11,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -119,21 +119,29 @@ int main(int argc, char** argv) {
   double batchSeconds = 0;
   double batchPeak = 0;
   {
+    // fork and wait4 rather than QProcess: wait4 reports the child's own peak.
+    const QByteArray program = (QCoreApplication::applicationDirPath() + QStringLiteral("/oxbelt-batch")).toLocal8Bit();
+    const QByteArray k = karvon.toLocal8Bit(), c = csv.toLocal8Bit(), o = folder.toLocal8Bit();
+    const char* arguments[] = {program.constData(), k.constData(), c.constData(), "--column", "2",
+                               "--out", o.constData(), "--name", "batch.txt", nullptr};
     QElapsedTimer timer;
     timer.start();
-    QProcess batch;
-    batch.start(QCoreApplication::applicationDirPath() + QStringLiteral("/oxbelt-batch"),
-                {karvon, csv, QStringLiteral("--column"), QStringLiteral("2"), QStringLiteral("--out"),
-                 folder, QStringLiteral("--name"), QStringLiteral("batch.txt")});
-    batch.waitForFinished(-1);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      dup2(quiet, STDOUT_FILENO);
+      execv(arguments[0], const_cast<char* const*>(arguments));
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     batchSeconds = timer.nsecsElapsed() / 1e9;
-    if (batch.exitCode() != 0) {
-      std::fprintf(stderr, "oxbelt-batch: %s\n", batch.readAllStandardError().constData());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "oxbelt-batch failed\n");
       return 1;
     }
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    batchPeak = children.ru_maxrss / 1024.0;
+    batchPeak = usage.ru_maxrss / 1024.0;
   }
 
   const QString scratch = data + QStringLiteral("/floor.tmp");
