@@ -7,9 +7,8 @@
 #include <QWidget>
 
 #include "controls/bgraExLed.h"
-#include "toolkit/Widgets.h"
-
 #include "toolkit/Dialogs.h"
+#include "toolkit/Widgets.h"
 #include "ui_Unit1.h"
 
 class TForm1 : public QWidget, public Ui::TForm1 {

@@ -29,8 +29,8 @@ struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
   std::string testRows = "10";  // LabeledEdit3
   std::string edit1, edit2;
   bool equal = false;
-  int column = -1;  // RadioGroup2
-  int mode = 0;     // RadioGroup1
+  int column = -1;       // RadioGroup2
+  int mode = 0;          // RadioGroup1
   std::string saveName;  // LabeledEdit4
   TLogLines log;         // Memo1
 
@@ -72,7 +72,8 @@ struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
 };
 
 int Usage(const QCommandLineParser& parser, const QString& problem) {
-  std::fprintf(stderr, "oxbelt-batch: %s\n\n%s", qPrintable(problem), qPrintable(parser.helpText()));
+  std::fprintf(stderr, "oxbelt-batch: %s\n\n%s", qPrintable(problem),
+               qPrintable(parser.helpText()));
   return kUsage;
 }
 
@@ -109,8 +110,9 @@ int main(int argc, char** argv) {
                                QStringLiteral("Folder holding Osszefuzott and log (default: the "
                                               "program's folder)."),
                                QStringLiteral("DIR"));
-  const QCommandLineOption requireEqual(QStringLiteral("require-equal-counts"),
-                                        QStringLiteral("Stop with status 3 when the counts differ."));
+  const QCommandLineOption requireEqual(
+      QStringLiteral("require-equal-counts"),
+      QStringLiteral("Stop with status 3 when the counts differ."));
   parser.addOptions({column, positional, testRows, reset, name, out, requireEqual});
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();

@@ -7,15 +7,16 @@
 //
 //   oxbelt-bench-cycle [RECORDS] [DATA-FOLDER]
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "app/Unit1.h"
@@ -120,10 +121,12 @@ int main(int argc, char** argv) {
   double batchPeak = 0;
   {
     // fork and wait4 rather than QProcess: wait4 reports the child's own peak.
-    const QByteArray program = (QCoreApplication::applicationDirPath() + QStringLiteral("/oxbelt-batch")).toLocal8Bit();
+    const QByteArray program =
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/oxbelt-batch")).toLocal8Bit();
     const QByteArray k = karvon.toLocal8Bit(), c = csv.toLocal8Bit(), o = folder.toLocal8Bit();
-    const char* arguments[] = {program.constData(), k.constData(), c.constData(), "--column", "2",
-                               "--out", o.constData(), "--name", "batch.txt", nullptr};
+    const char* arguments[] = {
+        program.constData(), k.constData(), c.constData(), "--column", "2", "--out",
+        o.constData(),       "--name",      "batch.txt",   nullptr};
     QElapsedTimer timer;
     timer.start();
     const pid_t child = fork();

@@ -10,8 +10,7 @@ TBGRAPixel DarkenColor(TColor color, std::uint8_t percent) {
     const std::uint32_t amount = (channel * percent * 2 + 100) / 200;
     return static_cast<std::uint8_t>(channel > amount ? channel - amount : 0);
   };
-  return TBGRAPixel{darken(rgb & 0xFF), darken((rgb >> 8) & 0xFF), darken((rgb >> 16) & 0xFF),
-                    255};
+  return TBGRAPixel{darken(rgb & 0xFF), darken((rgb >> 8) & 0xFF), darken((rgb >> 16) & 0xFF), 255};
 }
 
 int HalfRoundedToEven(int size) {

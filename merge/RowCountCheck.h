@@ -12,7 +12,7 @@ extern const char* const kCountsDifferText;
 class TRowCountCheckControls {
  public:
   virtual ~TRowCountCheckControls() = default;
-  virtual std::string TestRowsText() = 0;                  // LabeledEdit3
+  virtual std::string TestRowsText() = 0;                       // LabeledEdit3
   virtual void SetRecordsLessTestRows(const std::string&) = 0;  // Edit1
   virtual std::string RecordsLessTestRowsText() = 0;
   virtual void SetWeightRows(const std::string&) = 0;  // Edit2
@@ -21,4 +21,5 @@ class TRowCountCheckControls {
   virtual void ShowVerdict(bool equal) = 0;
 };
 
-void RunRowCountCheck(const TTable& records, const TTable& weights, TRowCountCheckControls& controls);
+void RunRowCountCheck(const TTable& records, const TTable& weights,
+                      TRowCountCheckControls& controls);

@@ -31,7 +31,7 @@ QString SaveSuccessMessage(const TSavePaths& paths);
 class TSaveControls {
  public:
   virtual ~TSaveControls() = default;
-  virtual QString SaveName() = 0;                 // LabeledEdit4, untrimmed
+  virtual QString SaveName() = 0;  // LabeledEdit4, untrimmed
   // Memo1's lines as bytes, each given to `lines` in order.
   virtual void StoreLogLines(TLineSink& lines) = 0;
   virtual void ShowMessage(const QString& text) = 0;

@@ -99,8 +99,9 @@ class TFirstRowBySequence {
     if (rows_.empty()) return kNone;
     if (dense_) {
       const std::int64_t at = static_cast<std::int64_t>(number) - low_;
-      return at < 0 || at >= static_cast<std::int64_t>(rows_.size()) ? kNone
-                                                                      : rows_[static_cast<std::size_t>(at)];
+      return at < 0 || at >= static_cast<std::int64_t>(rows_.size())
+                 ? kNone
+                 : rows_[static_cast<std::size_t>(at)];
     }
     return rows_[Probe(number)];
   }
@@ -198,7 +199,8 @@ void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& 
         numbers.push_back(number);
         oddText.push_back(!IsPlainDecimal(text));
       }
-      if (recordRows - testRows >= std::int64_t{TFirstRowBySequence::kOddText}) throw std::bad_alloc();
+      if (recordRows - testRows >= std::int64_t{TFirstRowBySequence::kOddText})
+        throw std::bad_alloc();
       TFirstRowBySequence firstRow;
       firstRow.Build(numbers, oddText);
       const auto failRecord = [&] {

@@ -40,17 +40,17 @@ struct TLogLines {
 class TTransferControls {
  public:
   virtual ~TTransferControls() = default;
-  virtual void ClearLog() = 0;                 // Memo1
-  virtual int WeightColumnChoice() = 0;        // RadioGroup2 item index, -1 for none
+  virtual void ClearLog() = 0;           // Memo1
+  virtual int WeightColumnChoice() = 0;  // RadioGroup2 item index, -1 for none
   virtual void ShowMessage(const std::string& text) = 0;
-  virtual void SetNormalisationLamp(TColor color) = 0;  // bgraLedEx1
-  virtual void SetTransferLamp(TColor color) = 0;       // bgraLedEx2
-  virtual int TransferMode() = 0;              // RadioGroup1 item index
-  virtual std::string TestRowsText() = 0;      // LabeledEdit3
-  virtual std::string RecordsLessTestRowsText() = 0;  // Edit1
+  virtual void SetNormalisationLamp(TColor color) = 0;      // bgraLedEx1
+  virtual void SetTransferLamp(TColor color) = 0;           // bgraLedEx2
+  virtual int TransferMode() = 0;                           // RadioGroup1 item index
+  virtual std::string TestRowsText() = 0;                   // LabeledEdit3
+  virtual std::string RecordsLessTestRowsText() = 0;        // Edit1
   virtual void AppendLogLines(const TLogLines& lines) = 0;  // Memo1
   virtual void SetSaveName(const std::string& name) = 0;    // LabeledEdit4
-  virtual void EnableSave() = 0;               // Button4
+  virtual void EnableSave() = 0;                            // Button4
 };
 
 // The whole run of "< Áttölt <". An error ends it where it arises; nothing

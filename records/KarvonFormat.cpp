@@ -6,7 +6,6 @@
 #include "toolkit/FileWriter.h"
 #include "toolkit/Table.h"
 
-
 namespace {
 // Field 9 ("gsorszam") is trimmed again when it is joined.
 constexpr std::size_t kTrimmedOnJoinField = 8;
@@ -45,7 +44,8 @@ std::array<std::string_view, kKarvonFieldCount> RecordTexts(const TTable& record
                                                             std::int64_t row) {
   std::array<std::string_view, kKarvonFieldCount> texts{};
   const std::size_t count = records.RowTexts(row, texts.data(), kKarvonFieldCount);
-  if (count < kKarvonFieldCount) records.SubItem(row, static_cast<std::int64_t>(kKarvonFieldCount) - 2);
+  if (count < kKarvonFieldCount)
+    records.SubItem(row, static_cast<std::int64_t>(kKarvonFieldCount) - 2);
   texts[kTrimmedOnJoinField] = Trim(texts[kTrimmedOnJoinField]);
   return texts;
 }

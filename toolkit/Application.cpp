@@ -17,7 +17,9 @@ QString& Title() {
 void SetApplicationTitle(const QString& title) { Title() = title; }
 QString ApplicationTitle() { return Title(); }
 
-QString ErrorMessage(const std::exception& error) { return QString::fromStdString(ErrorText(error)); }
+QString ErrorMessage(const std::exception& error) {
+  return QString::fromStdString(ErrorText(error));
+}
 
 QString ErrorDialogText(const QString& message) {
   const QString text = QString::fromStdString(WithFullStop(message.toStdString()));

@@ -23,7 +23,9 @@ QString TMemo::LineText(std::size_t line) const {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-void TMemo::SetLineText(std::size_t line, const QString& text) { lines_[line] = text.toStdString(); }
+void TMemo::SetLineText(std::size_t line, const QString& text) {
+  lines_[line] = text.toStdString();
+}
 
 void TMemo::clear() {
   lines_.assign(1, std::string());
@@ -38,7 +40,8 @@ void TMemo::AppendLines(const std::string& text) {
   if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
   const bool empty = lines_.size() == 1 && lines_[0].empty();
   if (empty) lines_.clear();
-  lines_.reserve(lines_.size() + static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
+  lines_.reserve(lines_.size() +
+                 static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
   for (;;) {
     const std::size_t end = rest.find('\n');
     lines_.emplace_back(rest.substr(0, end));
@@ -198,7 +201,8 @@ void TMemo::Replace(TPos from, TPos to, const QString& text) {
   lines_.erase(first, lines_.begin() + static_cast<std::ptrdiff_t>(to.line) + 1);
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(from.line), replacement.begin(),
                 replacement.end());
-  const int column = static_cast<int>(parts.back().size()) + (parts.size() == 1 ? static_cast<int>(head.size()) : 0);
+  const int column = static_cast<int>(parts.back().size()) +
+                     (parts.size() == 1 ? static_cast<int>(head.size()) : 0);
   cursor_ = anchor_ = TPos{from.line + static_cast<std::size_t>(parts.size()) - 1, column};
   UpdateScrollRange();
   EnsureCursorVisible();
@@ -219,7 +223,8 @@ TMemo::TPos TMemo::HitTest(const QPoint& point) const {
   std::size_t line = static_cast<std::size_t>(verticalScrollBar()->value());
   for (; line < lines_.size(); ++line) {
     const auto layout = Layout(line);
-    const qreal height = std::max<qreal>(layout->boundingRect().height(), fontMetrics().lineSpacing());
+    const qreal height =
+        std::max<qreal>(layout->boundingRect().height(), fontMetrics().lineSpacing());
     if (point.y() < y + height || line + 1 == lines_.size()) {
       for (int i = 0; i < layout->lineCount(); ++i) {
         const QTextLine row = layout->lineAt(i);

@@ -34,8 +34,8 @@ class TPodBuffer {
 
   void reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
-    data_ = static_cast<T*>(pod_buffer::Grow(data_, size_ * sizeof(T), capacity_ * sizeof(T),
-                                             capacity * sizeof(T)));
+    data_ = static_cast<T*>(
+        pod_buffer::Grow(data_, size_ * sizeof(T), capacity_ * sizeof(T), capacity * sizeof(T)));
     capacity_ = capacity;
   }
   // Room for `count` more values, growing by half again when full.

@@ -43,7 +43,8 @@ TTable::CellRef* TTable::NewRow(std::size_t cells) {
   if (width_ > 0 && cells != width_) {
     // The first row of another width: from here on every row's start is kept.
     rowStart_.reserve(static_cast<std::size_t>(rows_) * 2 + 64);
-    for (std::int64_t r = 0; r < rows_; ++r) rowStart_.push_back(static_cast<std::size_t>(r) * width_);
+    for (std::int64_t r = 0; r < rows_; ++r)
+      rowStart_.push_back(static_cast<std::size_t>(r) * width_);
     width_ = 0;
   }
   if (width_ == 0) rowStart_.push_back(cells_.size());

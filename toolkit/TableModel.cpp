@@ -7,8 +7,8 @@ QString CellText(std::string_view bytes) {
   // A fresh, stateless decoder per cell: a character cut at a field boundary
   // shows as a replacement character instead of vanishing or swallowing the
   // next cell, and a leading byte-order mark stays visible.
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
-                                                  QStringDecoder::Flag::Stateless);
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
   return decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
@@ -29,7 +29,7 @@ int TTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
   const std::int64_t count = table_.Count();
   return count > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                  : static_cast<int>(count);
+                                                 : static_cast<int>(count);
 }
 
 int TTableModel::columnCount(const QModelIndex& parent) const {

@@ -1,9 +1,10 @@
 // The six click handlers through the real window: clicks on its buttons,
 // scripted dialogs, files in a folder of the test's own.
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/Unit1.h"
 #include "merge/Transfer.h"
@@ -102,7 +103,7 @@ TEST_F(Handlers, KarvonOpenErrors) {
 
 TEST_F(Handlers, Latin2BytesShowReplacedAndLeaveAsTheyCame) {
   LoadKarvon(File(QStringLiteral("l2.kar"), KarvonLine("0000001", "", "\xe1rv\xedz") + "\n" +
-                                                  KarvonLine("0000002", "", "\xf5r\xfcl") + "\n"));
+                                                KarvonLine("0000002", "", "\xf5r\xfcl") + "\n"));
   EXPECT_EQ(Shown(form.ListView2, 1, 5), QStringLiteral("\uFFFDr\uFFFDl"));
   form.LabeledEdit4->setText(QStringLiteral("out.txt"));
   form.Button4->setEnabled(true);
@@ -233,8 +234,8 @@ TEST_F(Handlers, WholeCycleThenTheNextOneStartsAtOnce) {
   const QString log = dir.filePath(QStringLiteral("log/2026.12.15.txt.log"));
   ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.errors.join(u'|').toStdString();
   EXPECT_EQ(dialogs.messages[0], QStringLiteral("A mentés sikeres! Útvonal: ") +
-                                     QDir::toNativeSeparators(merged) + QStringLiteral("\r\nLog: ") +
-                                     QDir::toNativeSeparators(log));
+                                     QDir::toNativeSeparators(merged) +
+                                     QStringLiteral("\r\nLog: ") + QDir::toNativeSeparators(log));
   std::string expectedMerged;
   {
     // Every row, test rows included, by the write layout.

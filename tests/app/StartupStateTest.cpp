@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QAccessible>
 #include <QHeaderView>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/Unit1.h"
 
@@ -64,9 +65,8 @@ TEST_F(StartupState, TextsAndStartingState) {
   EXPECT_EQ(form.GroupBox1->title(), QStringLiteral(" csv súlyadatok "));
   EXPECT_EQ(form.GroupBox2->title(), QStringLiteral(" Karvon "));
   EXPECT_EQ(form.RadioGroup1->title(), QStringLiteral(" Áttöltés módja: "));
-  EXPECT_EQ(form.RadioGroup1->Items(),
-            (QStringList{QStringLiteral("sorszám ellenőrzéssel"),
-                         QStringLiteral("sorszám ellenőrzés nélkül")}));
+  EXPECT_EQ(form.RadioGroup1->Items(), (QStringList{QStringLiteral("sorszám ellenőrzéssel"),
+                                                    QStringLiteral("sorszám ellenőrzés nélkül")}));
   EXPECT_EQ(form.RadioGroup2->title(), QStringLiteral("Súlyadatokat tartalmazza: "));
   EXPECT_EQ(form.RadioGroup2->Items(),
             (QStringList{QStringLiteral("2. oszlop"), QStringLiteral("3. oszlop"),
@@ -127,12 +127,14 @@ TEST_F(StartupState, TabOrder) {
     if (w->focusPolicy() & Qt::TabFocus) order << w->objectName();
     w = w->nextInFocusChain();
   } while (w != form.LabeledEdit1 && order.size() < 40);
-  const QStringList expected = {
-      QStringLiteral("LabeledEdit1"), QStringLiteral("LabeledEdit2"), QStringLiteral("Button1"),
-      QStringLiteral("Button2"),      QStringLiteral("LabeledEdit3"), QStringLiteral("ListView1"),
-      QStringLiteral("ListView2"),    QStringLiteral("Button3"),      QStringLiteral("LabeledEdit4"),
-      QStringLiteral("Button4"),      QStringLiteral("Button5"),      QStringLiteral("Edit1"),
-      QStringLiteral("Button6"),      QStringLiteral("Edit2"),        QStringLiteral("Memo1")};
+  const QStringList expected = {QStringLiteral("LabeledEdit1"), QStringLiteral("LabeledEdit2"),
+                                QStringLiteral("Button1"),      QStringLiteral("Button2"),
+                                QStringLiteral("LabeledEdit3"), QStringLiteral("ListView1"),
+                                QStringLiteral("ListView2"),    QStringLiteral("Button3"),
+                                QStringLiteral("LabeledEdit4"), QStringLiteral("Button4"),
+                                QStringLiteral("Button5"),      QStringLiteral("Edit1"),
+                                QStringLiteral("Button6"),      QStringLiteral("Edit2"),
+                                QStringLiteral("Memo1")};
   EXPECT_EQ(order.mid(0, expected.size()), expected);
   // The radio items follow: two of the mode group, three of the column group.
   EXPECT_EQ(order.size(), expected.size() + 5);

@@ -1,10 +1,11 @@
 // oxbelt-batch against the same fixtures as the window: the same files, byte
 // for byte, and its exit statuses.
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QProcess>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/Unit1.h"
 #include "support/FakeDialogs.h"
@@ -30,7 +31,8 @@ TRun Batch(const QStringList& arguments) {
 class BatchTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* folder : {"window/Osszefuzott", "window/log", "batch/Osszefuzott", "batch/log"}) {
+    for (const char* folder :
+         {"window/Osszefuzott", "window/log", "batch/Osszefuzott", "batch/log"}) {
       QDir(dir.path()).mkpath(QString::fromUtf8(folder));
     }
     karvon = dir.filePath(QStringLiteral("k.txt"));
@@ -67,13 +69,19 @@ TEST_F(BatchTest, SameFilesAsTheWindow) {
       SetProgramFolderForTesting(QString());
       ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.errors.join(u'\n').toStdString();
     }
-    QStringList arguments{karvon, csv, QStringLiteral("--column"), QStringLiteral("3"),
-                          QStringLiteral("--test-rows"), QStringLiteral("2"),
-                          QStringLiteral("--out"), dir.filePath(QStringLiteral("batch"))};
+    QStringList arguments{karvon,
+                          csv,
+                          QStringLiteral("--column"),
+                          QStringLiteral("3"),
+                          QStringLiteral("--test-rows"),
+                          QStringLiteral("2"),
+                          QStringLiteral("--out"),
+                          dir.filePath(QStringLiteral("batch"))};
     if (positional) arguments << QStringLiteral("--positional");
     const TRun run = Batch(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
-    const QString name = QStringLiteral("2026.\uFFFD\uFFFD.txt");  // the datum, as the edit holds it
+    const QString name =
+        QStringLiteral("2026.\uFFFD\uFFFD.txt");  // the datum, as the edit holds it
     EXPECT_EQ(ReadBytes(Out("batch", QStringLiteral("Osszefuzott/") + name)),
               ReadBytes(Out("window", QStringLiteral("Osszefuzott/") + name)));
     EXPECT_EQ(ReadBytes(Out("batch", QStringLiteral("log/") + name + QStringLiteral(".log"))),
@@ -93,9 +101,16 @@ TEST_F(BatchTest, SameFilesAsTheWindow) {
 
 TEST_F(BatchTest, ExitStatuses) {
   const QString folder = dir.filePath(QStringLiteral("batch"));
-  const QStringList base{karvon, csv, QStringLiteral("--column"), QStringLiteral("2"),
-                         QStringLiteral("--test-rows"), QStringLiteral("2"), QStringLiteral("--out"),
-                         folder, QStringLiteral("--name"), QStringLiteral("keep.txt")};
+  const QStringList base{karvon,
+                         csv,
+                         QStringLiteral("--column"),
+                         QStringLiteral("2"),
+                         QStringLiteral("--test-rows"),
+                         QStringLiteral("2"),
+                         QStringLiteral("--out"),
+                         folder,
+                         QStringLiteral("--name"),
+                         QStringLiteral("keep.txt")};
   TRun run = Batch(base);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string saved = ReadBytes(folder + QStringLiteral("/Osszefuzott/keep.txt"));

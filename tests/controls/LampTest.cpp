@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QPainter>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "controls/bgraExLed.h"
 
@@ -31,13 +32,16 @@ TEST(LampSetters, SameValueDoesNothingAndAChangeDoesEachStepOnce) {
     const char* name;
     std::function<void(TbgraLedEx&)> same, change;
   } cases[] = {
-      {"Active", [](TbgraLedEx& l) { l.SetActive(true); }, [](TbgraLedEx& l) { l.SetActive(false); }},
-      {"Bright", [](TbgraLedEx& l) { l.SetBright(true); }, [](TbgraLedEx& l) { l.SetBright(false); }},
+      {"Active", [](TbgraLedEx& l) { l.SetActive(true); },
+       [](TbgraLedEx& l) { l.SetActive(false); }},
+      {"Bright", [](TbgraLedEx& l) { l.SetBright(true); },
+       [](TbgraLedEx& l) { l.SetBright(false); }},
       {"Reflection", [](TbgraLedEx& l) { l.SetReflection(true); },
        [](TbgraLedEx& l) { l.SetReflection(false); }},
       {"LedType", [](TbgraLedEx& l) { l.SetLedType(ledRound); },
        [](TbgraLedEx& l) { l.SetLedType(ledSquare); }},
-      {"Color", [](TbgraLedEx& l) { l.SetColor(clLime); }, [](TbgraLedEx& l) { l.SetColor(clRed); }},
+      {"Color", [](TbgraLedEx& l) { l.SetColor(clLime); },
+       [](TbgraLedEx& l) { l.SetColor(clRed); }},
   };
   for (const auto& c : cases) {
     TRecordingLed lamp;

@@ -15,8 +15,17 @@ struct TBytes {
 };
 
 std::string Number(TBytes& in) {
-  static const char* odd[] = {"000000", "", "abc", "0x1", "-0003", "+04", "2147483648", " 5",
-                              "4 ",     "-",  "00000000000000000002"};
+  static const char* odd[] = {"000000",
+                              "",
+                              "abc",
+                              "0x1",
+                              "-0003",
+                              "+04",
+                              "2147483648",
+                              " 5",
+                              "4 ",
+                              "-",
+                              "00000000000000000002"};
   const std::uint8_t b = in.Next();
   if (b >= 240) return odd[b % 11];
   return std::to_string(b % 8);

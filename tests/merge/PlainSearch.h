@@ -14,7 +14,8 @@ struct TOutcome {
   std::string saveName;
 };
 
-inline TOutcome PlainSearch(TTable& records, const TTable& weights, const std::string& testRowText) {
+inline TOutcome PlainSearch(TTable& records, const TTable& weights,
+                            const std::string& testRowText) {
   TOutcome out;
   try {
     for (std::int64_t j = 0; j < weights.Count(); ++j) {
@@ -58,4 +59,3 @@ inline TOutcome Fast(TTable& records, const TTable& weights, const std::string& 
   out.weights = Weights(records);
   return out;
 }
-

@@ -50,7 +50,8 @@ TEST(RowCountCheck, Outcomes) {
     try {
       RunRowCountCheck(records, weights, state);
     } catch (const EConvertError& error) {
-      EXPECT_EQ(std::string(error.what()), std::string("\"") + c.edit1 + "\" is an invalid integer");
+      EXPECT_EQ(std::string(error.what()),
+                std::string("\"") + c.edit1 + "\" is an invalid integer");
     }
     EXPECT_EQ(state.edit1, c.edit1) << c.records << "/" << c.testRows;
     EXPECT_EQ(state.edit2, c.edit2);

@@ -1,5 +1,6 @@
-#include <QDir>
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 #include "merge/Save.h"
 #include "merge/TransferFixture.h"
@@ -83,10 +84,10 @@ TEST_F(SaveTest, MissingFoldersFailWithTheCreationError) {
   state.name = QStringLiteral("x.txt");
   ASSERT_TRUE(QDir(folder + QStringLiteral("log")).removeRecursively());
   std::string error = Save();
-  EXPECT_EQ(error.rfind("Unable to create file \"" + Log(QStringLiteral("x.txt.log")).toStdString() +
-                            "\": ",
-                        0),
-            0u)
+  EXPECT_EQ(
+      error.rfind(
+          "Unable to create file \"" + Log(QStringLiteral("x.txt.log")).toStdString() + "\": ", 0),
+      0u)
       << error;
   EXPECT_TRUE(QFile::exists(Merged(QStringLiteral("x.txt")))) << "the merged file came first";
   EXPECT_FALSE(state.reset);
@@ -95,24 +96,30 @@ TEST_F(SaveTest, MissingFoldersFailWithTheCreationError) {
 
   ASSERT_TRUE(QDir(folder + QStringLiteral("Osszefuzott")).removeRecursively());
   error = Save();
-  EXPECT_EQ(error.rfind("Unable to create file \"" + Merged(QStringLiteral("x.txt")).toStdString(), 0),
-            0u)
+  EXPECT_EQ(
+      error.rfind("Unable to create file \"" + Merged(QStringLiteral("x.txt")).toStdString(), 0),
+      0u)
       << error;
 }
 
 TEST_F(SaveTest, EmptyNameNamesTheFolderItself) {
   state.name = QString();
   const std::string error = Save();
-  EXPECT_EQ(error.rfind("Unable to create file \"" + Merged(QString()).toStdString() + "\": ", 0), 0u)
+  EXPECT_EQ(error.rfind("Unable to create file \"" + Merged(QString()).toStdString() + "\": ", 0),
+            0u)
       << error;
   EXPECT_FALSE(state.reset);
 }
 
 TEST_F(SaveTest, RefusesNamesThatLeaveTheFolders) {
-  const QString refused[] = {QStringLiteral("../escape.txt"), QStringLiteral("a/b.txt"),
-                             QStringLiteral("a\\b.txt"),      QStringLiteral("."),
-                             QStringLiteral(".."),            QStringLiteral("tab\there"),
-                             QString(QChar(0)) + QStringLiteral("x"), QStringLiteral("line\nend")};
+  const QString refused[] = {QStringLiteral("../escape.txt"),
+                             QStringLiteral("a/b.txt"),
+                             QStringLiteral("a\\b.txt"),
+                             QStringLiteral("."),
+                             QStringLiteral(".."),
+                             QStringLiteral("tab\there"),
+                             QString(QChar(0)) + QStringLiteral("x"),
+                             QStringLiteral("line\nend")};
   for (const QString& name : refused) {
     state.name = name;
     const std::string error = Save();
@@ -124,7 +131,8 @@ TEST_F(SaveTest, RefusesNamesThatLeaveTheFolders) {
         << error;
     EXPECT_FALSE(state.reset);
   }
-  EXPECT_EQ(QDir(folder + QStringLiteral("Osszefuzott")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+  EXPECT_EQ(QDir(folder + QStringLiteral("Osszefuzott"))
+                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
             QStringList());
   EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList()) << "nothing written beside them";
   EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/../escape.txt")));
@@ -136,7 +144,8 @@ TEST_F(SaveTest, FullDiskKeepsThePreviousMergedFile) {
   SetWriteFailureAfterBytesForTesting(50);
   const std::string error = Save();
   SetWriteFailureAfterBytesForTesting(-1);
-  EXPECT_EQ(error.rfind("Unable to write file \"" + Merged(state.name).toStdString() + "\": ", 0), 0u)
+  EXPECT_EQ(error.rfind("Unable to write file \"" + Merged(state.name).toStdString() + "\": ", 0),
+            0u)
       << error;
   EXPECT_EQ(ReadBytes(Merged(state.name)), "previous\r\n");
   EXPECT_FALSE(state.reset);

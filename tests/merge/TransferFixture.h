@@ -63,7 +63,8 @@ inline void AddRecords(TTable& records, const std::vector<std::string>& bsorsz) 
 }
 
 // Weight rows "number;weight".
-inline void AddWeights(TTable& weights, const std::vector<std::pair<std::string, std::string>>& rows) {
+inline void AddWeights(TTable& weights,
+                       const std::vector<std::pair<std::string, std::string>>& rows) {
   for (const auto& [number, weight] : rows) {
     const std::string_view fields[] = {number, weight};
     weights.AppendRowCaptionFirst(fields, 2);
@@ -72,7 +73,8 @@ inline void AddWeights(TTable& weights, const std::vector<std::pair<std::string,
 
 inline std::vector<std::string> Weights(const TTable& records) {
   std::vector<std::string> out;
-  for (std::int64_t r = 0; r < records.Count(); ++r) out.emplace_back(records.SubItem(r, kSulySubItem));
+  for (std::int64_t r = 0; r < records.Count(); ++r)
+    out.emplace_back(records.SubItem(r, kSulySubItem));
   return out;
 }
 

@@ -21,9 +21,15 @@ TEST(Normalisation, ByByteLengthOfTheTrimmedText) {
     const char* inWeights;  // the weight table's cell afterwards
     const char* inRecord;   // what the record receives
   } cases[] = {
-      {"12,5", "012,5", "012,5"}, {"125", "125,0", "125,0"},     {"12", "012,0", "012,0"},
-      {"1,5", "1,5,0", "1,5,0"},  {" 12 ", "012,0", "012,0"},    {"5", "5", "5"},
-      {"", "", ""},               {" 012,5 ", " 012,5 ", "012,5"}, {"123456", "123456", "123456"},
+      {"12,5", "012,5", "012,5"},
+      {"125", "125,0", "125,0"},
+      {"12", "012,0", "012,0"},
+      {"1,5", "1,5,0", "1,5,0"},
+      {" 12 ", "012,0", "012,0"},
+      {"5", "5", "5"},
+      {"", "", ""},
+      {" 012,5 ", " 012,5 ", "012,5"},
+      {"123456", "123456", "123456"},
       {"\xc3\xa1\xc3\xa1", "0\xc3\xa1\xc3\xa1", "0\xc3\xa1\xc3\xa1"},  // bytes, not characters
   };
   for (const Case& c : cases) {
@@ -85,20 +91,48 @@ TEST(MatchedTransfer, ErrorsWhereTheSearchMeetsThem) {
     const char* error;
     Strings log;
   } cases[] = {
-      {"title line", {"0000001", "0000002"}, {{"sorszam", "suly"}, {"2", "10"}}, "0",
-       "\"sorszam\" is an invalid integer", {}},
-      {"record converted before weight", {"00000x1", "0000002"}, {{"bad", "10"}}, "0",
-       "\"x1\" is an invalid integer", {}},
-      {"bad record behind every match is never read", {"0000001", "0000002", "junk"},
-       {{"1", "10"}, {"2", "20"}}, "0", "", {"1->1", "2->2"}},
-      {"negative test rows", {"0000001", "0000002"}, {{"1", "10"}}, "-1",
-       "List index (-1) out of bounds", {}},
-      {"test rows beyond the records", {"0000001", "0000002"}, {{"1", "10"}}, "2",
-       "List index (2) out of bounds", {}},
-      {"test-row count not a number", {"0000001", "0000002"}, {{"1", "10"}}, "x",
-       "\"x\" is an invalid integer", {}},
-      {"one record row: the save name fails after the log line", {"0000001"}, {{"1", "10"}}, "0",
-       "List index (1) out of bounds", {"1->1"}},
+      {"title line",
+       {"0000001", "0000002"},
+       {{"sorszam", "suly"}, {"2", "10"}},
+       "0",
+       "\"sorszam\" is an invalid integer",
+       {}},
+      {"record converted before weight",
+       {"00000x1", "0000002"},
+       {{"bad", "10"}},
+       "0",
+       "\"x1\" is an invalid integer",
+       {}},
+      {"bad record behind every match is never read",
+       {"0000001", "0000002", "junk"},
+       {{"1", "10"}, {"2", "20"}},
+       "0",
+       "",
+       {"1->1", "2->2"}},
+      {"negative test rows",
+       {"0000001", "0000002"},
+       {{"1", "10"}},
+       "-1",
+       "List index (-1) out of bounds",
+       {}},
+      {"test rows beyond the records",
+       {"0000001", "0000002"},
+       {{"1", "10"}},
+       "2",
+       "List index (2) out of bounds",
+       {}},
+      {"test-row count not a number",
+       {"0000001", "0000002"},
+       {{"1", "10"}},
+       "x",
+       "\"x\" is an invalid integer",
+       {}},
+      {"one record row: the save name fails after the log line",
+       {"0000001"},
+       {{"1", "10"}},
+       "0",
+       "List index (1) out of bounds",
+       {"1->1"}},
   };
   for (const Case& c : cases) {
     TTable records, weights;
@@ -176,8 +210,8 @@ TEST(PositionalTransfer, RowAfterRowFromTheTestRows) {
   state.edit1 = "3";
   state.log = {"old"};
   ASSERT_EQ(RunAndReport(records, weights, state), "");
-  const Strings expected{"w0", "w1", "w2", "w3",    "w4",    "w5",    "w6",
-                         "w7", "w8", "w9", "1",     "022,0", "333,0", "w13"};
+  const Strings expected{"w0", "w1", "w2", "w3", "w4",    "w5",    "w6",
+                         "w7", "w8", "w9", "1",  "022,0", "333,0", "w13"};
   EXPECT_EQ(Weights(records), expected);
   EXPECT_TRUE(state.log.empty());
   EXPECT_EQ(state.saveName, "D1.txt");

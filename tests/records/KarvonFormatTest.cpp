@@ -48,7 +48,7 @@ TEST(KarvonCut, ShortLines) {
 
 TEST(KarvonCut, TrimsEveryFieldButTheCaption) {
   std::string line(136, ' ');
-  line.replace(53, 7, " 12 \t  ");  // bsorsz
+  line.replace(53, 7, " 12 \t  ");   // bsorsz
   line.replace(6, 7, "\t \t \t  ");  // vhid: blanks and tabs only
   auto fields = Cut(line);
   EXPECT_EQ(fields[0], " ") << "a caption keeps its blank";
@@ -60,9 +60,9 @@ TEST(KarvonCut, TrimsEveryFieldButTheCaption) {
 
 TEST(KarvonCut, NeverReadPositionsChangeNothing) {
   const std::string line = PositionLine(150);
-  const std::size_t neverRead[] = {2,   4,   6,   14,  18,  29,  38,  45,  46,  61,  68,  84,
-                                   90,  96,  100, 102, 107, 112, 113, 118, 121, 123, 128, 134,
-                                   135, 137, 150};
+  const std::size_t neverRead[] = {2,   4,   6,   14,  18,  29,  38,  45,  46,
+                                   61,  68,  84,  90,  96,  100, 102, 107, 112,
+                                   113, 118, 121, 123, 128, 134, 135, 137, 150};
   for (std::size_t p : neverRead) {
     std::string changed = line;
     changed[p - 1] = '#';
@@ -102,9 +102,9 @@ TEST(KarvonJoin, TabRunsBetweenFields) {
                                "f17", "f18", "f19", "f20", "f21", "f22"};
   for (int i = 0; i < 21; ++i) subs[i] = names[i + 1];
   table.AppendRow(names[0], subs, 21);
-  EXPECT_EQ(Joined(table, 1),
-            "f1\tf2\tf3\tf4\tf5\tf6\tf7\tf8\t\tf9\tf10\tf11\tf12\tf13" + std::string(14, '\t') +
-                "f14\t\t\tf15\tf16\t\tf17\tf18\tf19\t\tf20\tf21\t\tf22");
+  EXPECT_EQ(Joined(table, 1), "f1\tf2\tf3\tf4\tf5\tf6\tf7\tf8\t\tf9\tf10\tf11\tf12\tf13" +
+                                  std::string(14, '\t') +
+                                  "f14\t\t\tf15\tf16\t\tf17\tf18\tf19\t\tf20\tf21\t\tf22");
 }
 
 TEST(KarvonJoin, Field9TrimmedOthersAsHeld) {
@@ -129,8 +129,10 @@ TEST(KarvonFile, LoadsOneRowPerLineAndStoresWithCrLf) {
   const QString path = dir.filePath(QStringLiteral("k.txt"));
   const std::string a = KarvonLine("0000042", "012,5");
   const std::string b = KarvonLine("0000043", "\xe9\xe1", "2026.\xe9\xe1");  // Latin-2 bytes
-  for (const std::string& bytes :
-       {a + "\r\n\r\n" + b, a + "\n\n" + b + "\n", a + "\r\r" + b + "\x1a" "junk\n"}) {
+  for (const std::string& bytes : {a + "\r\n\r\n" + b, a + "\n\n" + b + "\n",
+                                   a + "\r\r" + b +
+                                       "\x1a"
+                                       "junk\n"}) {
     WriteBytes(path, bytes);
     TTable table;
     LoadKarvonFile(path, table);

@@ -3,12 +3,13 @@
 // works or fails with a clear error; none hangs, crashes, or loses a file.
 // docs/robustness.md lists these inputs with their outcomes.
 
-#include <QDir>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QProcess>
 
 #include "support/TestFiles.h"
 
@@ -33,13 +34,13 @@ class Robustness : public testing::Test {
   }
   TRun Batch(QStringList extra = {}, const QString& k = {}, const QString& c = {}) {
     QProcess process;
-    process.start(QStringLiteral(OXBELT_BATCH_PATH),
-                  QStringList{k.isEmpty() ? karvon : k, c.isEmpty() ? csv : c,
-                              QStringLiteral("--column"), QStringLiteral("2"),
-                              QStringLiteral("--test-rows"), QStringLiteral("2"),
-                              QStringLiteral("--out"), out, QStringLiteral("--name"),
-                              QStringLiteral("m.txt")} +
-                      extra);
+    process.start(
+        QStringLiteral(OXBELT_BATCH_PATH),
+        QStringList{k.isEmpty() ? karvon : k, c.isEmpty() ? csv : c, QStringLiteral("--column"),
+                    QStringLiteral("2"), QStringLiteral("--test-rows"), QStringLiteral("2"),
+                    QStringLiteral("--out"), out, QStringLiteral("--name"),
+                    QStringLiteral("m.txt")} +
+            extra);
     process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(300000)) << "hangs";
     return {process.exitCode(), process.readAllStandardOutput().toStdString(),
@@ -53,7 +54,7 @@ class Robustness : public testing::Test {
 
 TEST_F(Robustness, BinaryAndForeignBytesPassThrough) {
   std::string line = KarvonLine("0000003", "");
-  line[20] = '\0';   // in datum
+  line[20] = '\0';    // in datum
   line[40] = '\xf5';  // Latin-2 in muszer
   line[41] = '\xff';  // not UTF-8 at all
   WriteBytes(karvon, "\xef\xbb\xbf" + KarvonLine("0000001", "") + "\r\n" +
@@ -98,8 +99,8 @@ TEST_F(Robustness, HugeSingleLineAndTenMillionEmptyLines) {
 TEST_F(Robustness, InputsThatAreNoRegularFiles) {
   const QString fifo = dir.filePath(QStringLiteral("fifo"));
   ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-  for (const QString& path : {dir.path(), fifo, QStringLiteral("/dev/zero"),
-                              QStringLiteral("/dev/null")}) {
+  for (const QString& path :
+       {dir.path(), fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
     const TRun run = Batch({}, path);
     EXPECT_EQ(run.status, 1) << path.toStdString();
     EXPECT_EQ(run.err, "Access denied.\n") << path.toStdString();
@@ -117,7 +118,8 @@ TEST_F(Robustness, OutputFoldersMissingReadOnlyOrFull) {
   QDir(out + QStringLiteral("/log")).removeRecursively();
   TRun run = Batch();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("Unable to create file \"" + out.toStdString() + "/log/m.txt.log\": ", 0), 0u)
+  EXPECT_EQ(run.err.rfind("Unable to create file \"" + out.toStdString() + "/log/m.txt.log\": ", 0),
+            0u)
       << run.err;
   QDir(out).mkpath(QStringLiteral("log"));
 
@@ -144,9 +146,10 @@ TEST_F(Robustness, OutputFoldersMissingReadOnlyOrFull) {
   for (int i = 0; i < 2000; ++i) many += KarvonLine("0000001", "") + "\r\n";
   WriteBytes(karvon, many);
   QProcess process;
-  process.start(QStringLiteral(OXBELT_BATCH_PATH),
-                {karvon, csv, QStringLiteral("--column"), QStringLiteral("2"), QStringLiteral("--out"),
-                 small, QStringLiteral("--name"), QStringLiteral("m.txt")});
+  process.start(
+      QStringLiteral(OXBELT_BATCH_PATH),
+      {karvon, csv, QStringLiteral("--column"), QStringLiteral("2"), QStringLiteral("--out"), small,
+       QStringLiteral("--name"), QStringLiteral("m.txt")});
   process.waitForFinished(60000);
   const std::string err = process.readAllStandardError().toStdString();
   const std::string kept = ReadBytes(small + QStringLiteral("/Osszefuzott/m.txt"));

@@ -1,6 +1,7 @@
 // Test main for window tests: the offscreen platform unless one is chosen.
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include "toolkit/Application.h"
 

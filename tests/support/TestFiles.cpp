@@ -39,10 +39,10 @@ void Place(std::string& line, std::size_t field, const std::string& text) {
 std::string KarvonLine(const std::string& bsorsz, const std::string& suly,
                        const std::string& datum) {
   std::string line(136, '.');
-  const char* sample[kKarvonFieldCount] = {"1", "0", "0", "VH12345", "MIN", "", "12:34:56",
-                                           "MU0001", "G000001", "", "000000", "000000",
-                                           "000000000", "00", "SZA1", "KAR1", "SZH1", "BE",
-                                           "N", "EK01", "", "J"};
+  const char* sample[kKarvonFieldCount] = {
+      "1",       "0",  "0",      "VH12345", "MIN",       "",   "12:34:56", "MU0001",
+      "G000001", "",   "000000", "000000",  "000000000", "00", "SZA1",     "KAR1",
+      "SZH1",    "BE", "N",      "EK01",    "",          "J"};
   for (std::size_t f = 0; f < kKarvonFieldCount; ++f) Place(line, f, sample[f]);
   Place(line, 5, datum);
   Place(line, 9, bsorsz);

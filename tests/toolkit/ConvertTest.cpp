@@ -12,9 +12,16 @@ struct AcceptedCase {
 
 TEST(StrToInt, AcceptsDecimalWithLeadingBlanksAndSign) {
   const AcceptedCase cases[] = {
-      {"0", 0},          {"10", 10},         {" 10", 10},   {"\t 7", 7},
-      {"-3", -3},        {"+42", 42},        {"  -0", 0},   {"000042", 42},
-      {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+      {"0", 0},
+      {"10", 10},
+      {" 10", 10},
+      {"\t 7", 7},
+      {"-3", -3},
+      {"+42", 42},
+      {"  -0", 0},
+      {"000042", 42},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
       {"00000000000000000000012", 12},
   };
   for (const auto& c : cases) {
@@ -23,9 +30,10 @@ TEST(StrToInt, AcceptsDecimalWithLeadingBlanksAndSign) {
 }
 
 TEST(StrToInt, RefusesWithTheQuotedText) {
-  const char* cases[] = {"",       " ",          "10 ",        "abc",  "1a",  "-",
-                         "+",      "--1",        "1 0",        "0x10", "$10", "2147483648",
-                         "-2147483649", "99999999999999999999", "1,5", "\xc3\xa9"};
+  const char* cases[] = {
+      "",    " ",       "10 ",  "abc", "1a",         "-",           "+",
+      "--1", "1 0",     "0x10", "$10", "2147483648", "-2147483649", "99999999999999999999",
+      "1,5", "\xc3\xa9"};
   for (const char* text : cases) {
     try {
       StrToInt(text);
@@ -37,7 +45,10 @@ TEST(StrToInt, RefusesWithTheQuotedText) {
 }
 
 TEST(StrToInt, MessageKeepsATextWithNulBytesWhole) {
-  const std::string text("\t-\0\0" "7", 5);
+  const std::string text(
+      "\t-\0\0"
+      "7",
+      5);
   try {
     StrToInt(text);
     FAIL() << "accepted";

@@ -40,8 +40,7 @@ TEST(Table, IndexOutsideIsTheListIndexError) {
   EXPECT_EQ(ErrorOf([&] { table.SubItem(0, 2); }), "List index (2) out of bounds");
   EXPECT_EQ(ErrorOf([&] { table.SubItem(0, -1); }), "List index (-1) out of bounds");
   EXPECT_EQ(ErrorOf([&] { table.SetSubItem(0, 5, "v"); }), "List index (5) out of bounds");
-  EXPECT_EQ(ErrorOf([&] { table.Caption(4294967296LL); }),
-            "List index (4294967296) out of bounds");
+  EXPECT_EQ(ErrorOf([&] { table.Caption(4294967296LL); }), "List index (4294967296) out of bounds");
   // The row is checked before the sub-item.
   EXPECT_EQ(ErrorOf([&] { table.SubItem(7, 9); }), "List index (7) out of bounds");
 }
@@ -77,8 +76,7 @@ TEST(Table, UpdateBracketIsCountedAndReportsOnceAtTheOutermostEnd) {
   const std::string_view subs[] = {"a"};
   table.AppendRow("x", subs, 1);
   table.SetSubItem(0, 0, "b");
-  EXPECT_EQ(recorder.events,
-            (std::vector<std::string>{"append 0-0", "appended", "cells 0-0"}));
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"append 0-0", "appended", "cells 0-0"}));
   recorder.events.clear();
 
   table.BeginUpdate();
@@ -119,7 +117,7 @@ TEST(SlottedTable, CellsInSlotsAndLongerTextsAside) {
   EXPECT_EQ(RowText(table, 0), "x|ab|012,5");
   EXPECT_EQ(RowText(table, 1), "caption edited in place of one byte|much longer than three|12,5");
   table.SetSubItem(1, 0, table.SubItem(1, 0).substr(5, 2));  // from aside back into the slot
-  table.SetSubItem(0, 1, table.SubItem(0, 1).substr(1));      // overlapping its own slot
+  table.SetSubItem(0, 1, table.SubItem(0, 1).substr(1));     // overlapping its own slot
   EXPECT_EQ(RowText(table, 1), "caption edited in place of one byte|lo|12,5");
   EXPECT_EQ(RowText(table, 0), "x|ab|12,5");
   EXPECT_EQ(ErrorOf([&] { table.SubItem(0, 2); }), "List index (2) out of bounds");

@@ -1,7 +1,8 @@
-#include <QDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
 
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
@@ -36,10 +37,19 @@ TEST(TextFileReader, SplitsLines) {
       {"CR CR LF", "a\r\r\nb", L{"a", "", "b"}},
       {"LF CR", "a\n\rb", L{"a", "", "b"}},
       {"only a line end", "\r\n", L{""}},
-      {"Ctrl-Z at a line start", "a\n\x1a" "b\n", L{"a"}},
+      {"Ctrl-Z at a line start",
+       "a\n\x1a"
+       "b\n",
+       L{"a"}},
       {"Ctrl-Z after the last line end", "a\r\n\x1a", L{"a"}},
-      {"Ctrl-Z inside a line", "a\nbc\x1a" "de\nf\n", L{"a", "bc"}},
-      {"Ctrl-Z first", "\x1a" "abc", L{}},
+      {"Ctrl-Z inside a line",
+       "a\nbc\x1a"
+       "de\nf\n",
+       L{"a", "bc"}},
+      {"Ctrl-Z first",
+       "\x1a"
+       "abc",
+       L{}},
       {"byte-order mark stays", "\xef\xbb\xbfx\n", L{"\xef\xbb\xbfx"}},
       {"NUL bytes are data", std::string("a\0b\n", 4), L{std::string("a\0b", 3)}},
       {"lone CR as the very last byte", "\na\r", L{"", "a"}},
@@ -86,7 +96,7 @@ TEST(TextFileReader, OpenErrorsNameTheCause) {
   };
   EXPECT_EQ(message(dir.filePath(QStringLiteral("missing.txt"))), "File not found");
   EXPECT_EQ(message(dir.filePath(QStringLiteral("no-folder/missing.txt"))), "Invalid filename");
-  EXPECT_EQ(message(dir.path()), "Access denied");  // a folder
+  EXPECT_EQ(message(dir.path()), "Access denied");                   // a folder
   EXPECT_EQ(message(QStringLiteral("/dev/zero")), "Access denied");  // a device
   const QString fifo = dir.filePath(QStringLiteral("fifo"));
   ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);

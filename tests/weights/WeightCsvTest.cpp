@@ -16,9 +16,9 @@ TEST(WeightCsv, LinesBecomeRowsSplitAtSemicolonsOnly) {
       {";", "||"},
       {"", "|"},
       {"a;b;c;d;e;f", "a|a|b|c|d|e|f"},
-      {"\"1;2\";\"x\"", "\"1|\"1|2\"|\"x\""},  // no quoting
+      {"\"1;2\";\"x\"", "\"1|\"1|2\"|\"x\""},    // no quoting
       {" 5 ;\t3 ", " 5 | 5 |\t3 "},              // nothing trimmed
-      {"sorszam;suly", "sorszam|sorszam|suly"},   // a title line is a row
+      {"sorszam;suly", "sorszam|sorszam|suly"},  // a title line is a row
   };
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("w.csv"));
@@ -36,7 +36,9 @@ TEST(WeightCsv, LinesBecomeRowsSplitAtSemicolonsOnly) {
 TEST(WeightCsv, AppendsWithoutEmptyingAndStopsAtCtrlZ) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("w.csv"));
-  WriteBytes(path, "1;10\r2;20\r3;3\x1a" "0\r4;40\r");
+  WriteBytes(path,
+             "1;10\r2;20\r3;3\x1a"
+             "0\r4;40\r");
   TTable table;
   AppendWeightCsv(path, table);
   AppendWeightCsv(path, table);

@@ -1,5 +1,6 @@
-#include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
 
 #include "toolkit/TableModel.h"
 
