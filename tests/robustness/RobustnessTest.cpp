@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QStorageInfo>
 
 #include "support/TestFiles.h"
 
@@ -70,6 +71,10 @@ TEST_F(Robustness, BinaryAndForeignBytesPassThrough) {
 }
 
 TEST_F(Robustness, HugeSingleLineAndTenMillionEmptyLines) {
+  // The inputs take about 450 MB of disk beside their outputs.
+  if (QStorageInfo(dir.path()).bytesAvailable() < (qint64{2} << 30)) {
+    GTEST_SKIP() << "less than 2 GiB free for the large inputs";
+  }
   const std::string huge(200u << 20, 'x');
   WriteBytes(csv, huge);
   TRun run = Batch();
