@@ -83,18 +83,6 @@ class TFirstRowBySequence {
       if (slot == kNone) slot = static_cast<std::uint32_t>(i) | (oddText[i] ? kOddText : 0);
     }
   }
-  // A hint that Find(number) comes soon.
-  void Prefetch(std::int32_t number) const {
-#if defined(__GNUC__)
-    if (!dense_) return;
-    const std::int64_t at = static_cast<std::int64_t>(number) - low_;
-    if (at >= 0 && at < static_cast<std::int64_t>(rows_.size())) {
-      __builtin_prefetch(rows_.data() + at);
-    }
-#else
-    (void)number;
-#endif
-  }
   std::uint32_t Find(std::int32_t number) const {
     if (rows_.empty()) return kNone;
     if (dense_) {
@@ -209,21 +197,7 @@ void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& 
 
       log.text.reserve(static_cast<std::size_t>(weightRows) * 16);
       bool saveNameSet = false;
-      // The look-ups jump about the records: the weight rows a few ahead are
-      // looked at early, as hints only, so their memory is at hand in time.
-      constexpr std::int64_t kAhead = 16;
-      const auto peek = [&](std::int64_t j, std::int32_t& number) {
-        return j < weightRows && TryStrToInt(Trim(weights.SubItem(j, 0)), number);
-      };
       for (std::int64_t j = 0; j < weightRows; ++j) {
-        std::int32_t ahead = 0;
-        if (peek(j + kAhead, ahead)) firstRow.Prefetch(ahead);
-        if (peek(j + kAhead / 2, ahead)) {
-          const std::uint32_t soon = firstRow.Find(ahead);
-          if (soon != TFirstRowBySequence::kNone) {
-            records.Prefetch(testRows + (soon & ~TFirstRowBySequence::kOddText), kSulySubItem + 1);
-          }
-        }
         // At the first step the record's number is converted before the weight's.
         if (failingRow == testRows) failRecord();
         const std::int32_t number = StrToInt(Trim(weights.SubItem(j, 0)));

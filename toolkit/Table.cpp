@@ -273,20 +273,6 @@ std::string_view TTable::CellOrEmpty(std::int64_t row, std::int64_t cell) const 
   return CellText(r, static_cast<std::size_t>(cell));
 }
 
-void TTable::Prefetch(std::int64_t row, std::int64_t cell) const {
-#if defined(__GNUC__)
-  if (row < 0 || row >= Count() || cell < 0) return;
-  const auto r = static_cast<std::size_t>(row);
-  if (cell >= static_cast<std::int64_t>(CellCount(r))) return;
-  const auto c = static_cast<std::size_t>(cell);
-  __builtin_prefetch(slotted_ ? arena_.data() + r * stride_ + slotStart_[c]
-                              : static_cast<const void*>(cells_.data() + RowStart(r) + c));
-#else
-  (void)row;
-  (void)cell;
-#endif
-}
-
 void TTable::NoteCellChange(std::int64_t row) {
   if (observer_ == nullptr) return;
   if (!IsUpdating()) {

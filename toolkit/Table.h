@@ -72,10 +72,6 @@ class TTable {
   // result for a cell the row does not have (for views).
   std::string_view CellOrEmpty(std::int64_t row, std::int64_t cell) const;
 
-  // A hint that the cell will soon be read or written (no check, no effect
-  // on the table).
-  void Prefetch(std::int64_t row, std::int64_t cell) const;
-
   // The list view's counted update bracket: drawing resumes when the
   // outermost EndUpdate closes it.
   void BeginUpdate() { ++updateCount_; }
