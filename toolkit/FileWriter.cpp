@@ -64,13 +64,3 @@ void TTextFileWriter::Commit() {
     throw EInOutError(Describe("Unable to write file", path_, file_.errorString()));
   }
 }
-
-void WriteWholeFile(const QString& path, std::string_view bytes) {
-  TTextFileWriter file(path);
-  file.Write(bytes);
-  file.Commit();
-}
-
-void TStringList::SaveToFile(const QString& path) const {
-  WriteWholeFile(path, std::string_view(text_.data(), text_.size()));
-}

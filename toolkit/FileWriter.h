@@ -36,7 +36,6 @@ class TLineSink {
 class TStringList : public TLineSink {
  public:
   std::string Text() const { return std::string(text_.data(), text_.size()); }
-  void SaveToFile(const QString& path) const;
 };
 
 // The lines of a text file written as they come, in blocks. Creating it
@@ -57,8 +56,6 @@ class TTextFileWriter : public TLineSink {
   QString path_;
   std::int64_t written_ = 0;
 };
-
-void WriteWholeFile(const QString& path, std::string_view bytes);
 
 // Fault seam for tests: once set, a write fails as a full disk does after
 // this many bytes; a negative value turns the fault off.

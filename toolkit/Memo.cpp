@@ -52,12 +52,6 @@ void TMemo::AppendLines(const std::string& text) {
   viewport()->update();
 }
 
-std::vector<std::string> TMemo::LineBytes() const {
-  std::vector<std::string> lines;
-  ForEachLine([&](const std::string& line) { lines.push_back(line); });
-  return lines;
-}
-
 QString TMemo::toPlainText() const {
   QString text;
   for (std::size_t i = 0; i < lines_.size(); ++i) {

@@ -20,9 +20,8 @@ class TMemo : public QAbstractScrollArea {
   void clear();
   // Appends lines, each ended by '\n' in `text`, in one go, after the last line.
   void AppendLines(const std::string& text);
-  // The lines as UTF-8 bytes; an empty memo has none, and a final line end
+  // Each line as UTF-8 bytes; an empty memo has none, and a final line end
   // makes no extra empty line.
-  std::vector<std::string> LineBytes() const;
   template <typename Sink>
   void ForEachLine(Sink&& sink) const {
     std::size_t count = lines_.size();

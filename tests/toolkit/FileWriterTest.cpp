@@ -8,19 +8,25 @@
 
 namespace {
 
-TEST(StringList, LinesEndInCrLfAndNothingIsAdded) {
+void WriteWholeFile(const QString& path, std::string_view bytes) {
+  TTextFileWriter file(path);
+  file.Write(bytes);
+  file.Commit();
+}
+
+TEST(TextFileWriter, LinesEndInCrLfAndNothingIsAdded) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("out.txt"));
-  TStringList lines;
-  lines.SaveToFile(path);
+  TTextFileWriter(path).Commit();
   EXPECT_EQ(ReadBytes(path), "");
+  TTextFileWriter lines(path);
   lines.Add("a\xe9");  // a Latin-2 byte goes out as it is
   lines.Add("");
-  lines.SaveToFile(path);
+  lines.Commit();
   EXPECT_EQ(ReadBytes(path), "a\xe9\r\n\r\n");
 }
 
-TEST(WriteWholeFile, MissingFolderIsTheCreationError) {
+TEST(TextFileWriter, MissingFolderIsTheCreationError) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("missing/out.txt"));
   try {
@@ -34,7 +40,7 @@ TEST(WriteWholeFile, MissingFolderIsTheCreationError) {
   EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("missing"))).exists()) << "no folder created";
 }
 
-TEST(WriteWholeFile, FailedWriteLeavesThePreviousFileWhole) {
+TEST(TextFileWriter, FailedWriteLeavesThePreviousFileWhole) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("merged.txt"));
   WriteWholeFile(path, "previous content\r\n");

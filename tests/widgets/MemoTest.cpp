@@ -10,17 +10,23 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+Lines LineBytes(const TMemo& memo) {
+  Lines lines;
+  memo.ForEachLine([&](const std::string& line) { lines.push_back(line); });
+  return lines;
+}
+
 TEST(Memo, LinesAsTheLogSeesThem) {
   TMemo memo;
-  EXPECT_EQ(memo.LineBytes(), Lines{}) << "an empty memo has no lines";
+  EXPECT_EQ(LineBytes(memo), Lines{}) << "an empty memo has no lines";
   memo.AppendLines("1->1\n2->nincs min. adat\n");
-  EXPECT_EQ(memo.LineBytes(), (Lines{"1->1", "2->nincs min. adat"}));
+  EXPECT_EQ(LineBytes(memo), (Lines{"1->1", "2->nincs min. adat"}));
   memo.AppendLines("3->3\n");
   EXPECT_EQ(memo.toPlainText(), QStringLiteral("1->1\n2->nincs min. adat\n3->3"));
   memo.setPlainText(QStringLiteral("a\n\nb\n"));
-  EXPECT_EQ(memo.LineBytes(), (Lines{"a", "", "b"})) << "a final line end adds no line";
+  EXPECT_EQ(LineBytes(memo), (Lines{"a", "", "b"})) << "a final line end adds no line";
   memo.clear();
-  EXPECT_EQ(memo.LineBytes(), Lines{});
+  EXPECT_EQ(LineBytes(memo), Lines{});
 }
 
 TEST(Memo, TypingEditsLines) {
@@ -31,19 +37,19 @@ TEST(Memo, TypingEditsLines) {
   QTest::keyClicks(&memo, QStringLiteral(" ok"));
   QTest::keyClick(&memo, Qt::Key_Return);
   QTest::keyClicks(&memo, QStringLiteral("note"));
-  EXPECT_EQ(memo.LineBytes(), (Lines{"42->42", "7->7 ok", "note"}));
+  EXPECT_EQ(LineBytes(memo), (Lines{"42->42", "7->7 ok", "note"}));
 
   QTest::keyClick(&memo, Qt::Key_Home);
   QTest::keyClick(&memo, Qt::Key_Backspace);  // joins with the line above
-  EXPECT_EQ(memo.LineBytes(), (Lines{"42->42", "7->7 oknote"}));
+  EXPECT_EQ(LineBytes(memo), (Lines{"42->42", "7->7 oknote"}));
   QTest::keyClick(&memo, Qt::Key_Up);
   QTest::keyClick(&memo, Qt::Key_End);
   QTest::keyClick(&memo, Qt::Key_Delete);  // joins with the line below
-  EXPECT_EQ(memo.LineBytes(), (Lines{"42->427->7 oknote"}));
+  EXPECT_EQ(LineBytes(memo), (Lines{"42->427->7 oknote"}));
   QTest::keyClick(&memo, Qt::Key_Left, Qt::ShiftModifier);
   QTest::keyClick(&memo, Qt::Key_Left, Qt::ShiftModifier);
   QTest::keyClicks(&memo, QStringLiteral("X"));  // replaces the selection
-  EXPECT_EQ(memo.LineBytes(), (Lines{"42->X7->7 oknote"}));
+  EXPECT_EQ(LineBytes(memo), (Lines{"42->X7->7 oknote"}));
 }
 
 TEST(Memo, SelectAllCopyAndPasteAcrossLines) {
@@ -53,14 +59,14 @@ TEST(Memo, SelectAllCopyAndPasteAcrossLines) {
   QTest::keyClick(&memo, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a\nb"));
   QTest::keyClick(&memo, Qt::Key_Delete);
-  EXPECT_EQ(memo.LineBytes(), Lines{});
+  EXPECT_EQ(LineBytes(memo), Lines{});
   QApplication::clipboard()->setText(QStringLiteral("x\r\ny\nz"));
   QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
   QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(memo.LineBytes(), (Lines{"x", "y", "zx", "y", "z"}));
+  EXPECT_EQ(LineBytes(memo), (Lines{"x", "y", "zx", "y", "z"}));
   const std::string accented = "\xc3\xa1rv\xc3\xadz";  // typed text leaves as UTF-8
   memo.setPlainText(QString::fromUtf8(accented.c_str()));
-  EXPECT_EQ(memo.LineBytes(), Lines{accented});
+  EXPECT_EQ(LineBytes(memo), Lines{accented});
 }
 
 TEST(Memo, AMillionLinesAppendAndPaint) {
@@ -73,7 +79,7 @@ TEST(Memo, AMillionLinesAppendAndPaint) {
   memo.MoveCursorToEnd();
   const QImage shown = memo.grab().toImage();  // paints the last lines only
   EXPECT_FALSE(shown.isNull());
-  EXPECT_EQ(memo.LineBytes().back(), "999999->999999");
+  EXPECT_EQ(LineBytes(memo).back(), "999999->999999");
 }
 
 }  // namespace
