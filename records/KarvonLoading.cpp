@@ -6,20 +6,25 @@
 
 void LoadKarvonFile(const QString& fileName, TTable& records) {
   TTextFileReader file(fileName);
-  // Every record has its 22 fields, each no longer than its read length: an
-  // empty table keeps them in slots of those lengths.
+  // An empty table keeps the file's bytes and cuts the fields from its
+  // lines when they are read.
   if (records.Count() == 0) {
-    std::uint8_t widths[kKarvonFieldCount];
+    TTable::TColumnCut cuts[kKarvonFieldCount];
     for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
-      widths[f] = static_cast<std::uint8_t>(kKarvonFields[f].readLength);
+      const TKarvonField& field = kKarvonFields[f];
+      cuts[f] = {field.readStart - 1, field.readLength, field.trimmedOnRead};
     }
-    records.UseSlots(widths, kKarvonFieldCount);
+    records.Clear();
+    records.UseLineColumns(cuts, kKarvonFieldCount);
+    records.AdoptText(file.TakeText());
   }
-  // A full record line is about 137 bytes, of which about 100 are kept.
-  const auto size = static_cast<std::size_t>(file.SizeHint());
-  const std::size_t rows = size / 137 + 1;
-  records.Reserve(rows * kKarvonFieldCount, size * 3 / 4);
   // One view update for the whole file instead of one per row.
   TTableUpdate update(records);
-  while (!file.Eof()) AppendKarvonRecord(records, file.ReadLine());
+  if (records.HasLineColumns()) {
+    // A full record line is about 137 bytes.
+    records.Reserve(file.Text().size() / 137 * kKarvonFieldCount + kKarvonFieldCount, 0);
+    while (!file.Eof()) records.AppendLineRow(file.ReadLine());
+  } else {
+    while (!file.Eof()) AppendKarvonRecord(records, file.ReadLine());
+  }
 }

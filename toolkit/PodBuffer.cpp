@@ -1,5 +1,6 @@
 #include "toolkit/PodBuffer.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -11,11 +12,30 @@ namespace pod_buffer {
 
 #if defined(__linux__)
 namespace {
-// Blocks from this size on are mapped pages of their own.
+// Blocks from this size on are mapped pages of their own, in whole huge
+// pages at a huge-page boundary: a first touch of a small page costs about
+// as much here as filling a huge one.
 constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
-constexpr std::size_t kPage = 4096;
-std::size_t Pages(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+std::size_t HugePages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+// Address space of `bytes` (whole huge pages) at a huge-page boundary, or
+// MAP_FAILED; inaccessible unless `usable`.
+void* AlignedRange(std::size_t bytes, bool usable) {
+  const int protection = usable ? PROT_READ | PROT_WRITE : PROT_NONE;
+  void* range = mmap(nullptr, bytes + kHugePage, protection,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (range == MAP_FAILED) return MAP_FAILED;
+  const auto start = reinterpret_cast<std::uintptr_t>(range);
+  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(range, aligned - start);
+  const std::size_t tail = kHugePage - (aligned - start);
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+  return reinterpret_cast<void*>(aligned);
+}
 }  // namespace
+
+std::size_t Capacity(std::size_t bytes) { return bytes < kMappedFrom ? bytes : HugePages(bytes); }
 
 void* Grow(void* data, std::size_t used, std::size_t oldCapacity, std::size_t newCapacity) {
   if (newCapacity < kMappedFrom) {
@@ -23,29 +43,42 @@ void* Grow(void* data, std::size_t used, std::size_t oldCapacity, std::size_t ne
     if (grown == nullptr) throw std::bad_alloc();
     return grown;
   }
-  void* grown = nullptr;
+  newCapacity = HugePages(newCapacity);
+  void* grown = MAP_FAILED;
   if (oldCapacity >= kMappedFrom) {
-    grown = mremap(data, Pages(oldCapacity), Pages(newCapacity), MREMAP_MAYMOVE);
-  } else {
-    grown = mmap(nullptr, Pages(newCapacity), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                 -1, 0);
-    if (grown != MAP_FAILED && used > 0) std::memcpy(grown, data, used);
-    if (grown != MAP_FAILED) std::free(data);
+    // In place when the space behind is free, else moved (page tables only)
+    // to a range that keeps the huge-page alignment.
+    oldCapacity = HugePages(oldCapacity);
+    grown = mremap(data, oldCapacity, newCapacity, 0);
+    if (grown == MAP_FAILED) {
+      void* target = AlignedRange(newCapacity, false);
+      if (target != MAP_FAILED) {
+        grown = mremap(data, oldCapacity, newCapacity, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+        if (grown == MAP_FAILED) munmap(target, newCapacity);
+      }
+    }
+    if (grown == MAP_FAILED) throw std::bad_alloc();
+    madvise(grown, newCapacity, MADV_HUGEPAGE);  // a hint; refused is fine
+    return grown;
   }
+  grown = AlignedRange(newCapacity, true);
   if (grown == MAP_FAILED) throw std::bad_alloc();
-  madvise(grown, Pages(newCapacity), MADV_HUGEPAGE);  // a hint; refused is fine
+  madvise(grown, newCapacity, MADV_HUGEPAGE);
+  if (used > 0) std::memcpy(grown, data, used);
+  std::free(data);
   return grown;
 }
 
 void Free(void* data, std::size_t capacity) {
   if (data == nullptr) return;
   if (capacity >= kMappedFrom) {
-    munmap(data, Pages(capacity));
+    munmap(data, HugePages(capacity));
   } else {
     std::free(data);
   }
 }
 #else
+std::size_t Capacity(std::size_t bytes) { return bytes; }
 void* Grow(void* data, std::size_t, std::size_t, std::size_t newCapacity) {
   void* grown = std::realloc(data, newCapacity);
   if (grown == nullptr) throw std::bad_alloc();

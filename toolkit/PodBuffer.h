@@ -8,9 +8,12 @@
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace pod_buffer {
-// Byte-level storage behind TPodBuffer; `capacity` is in bytes.
+// Byte-level storage behind TPodBuffer; capacities are in bytes. Capacity()
+// is what a request of `bytes` gets.
+std::size_t Capacity(std::size_t bytes);
 void* Grow(void* data, std::size_t used, std::size_t oldCapacity, std::size_t newCapacity);
 void Free(void* data, std::size_t capacity);
 }  // namespace pod_buffer
@@ -23,10 +26,24 @@ class TPodBuffer {
   TPodBuffer() = default;
   TPodBuffer(const TPodBuffer&) = delete;
   TPodBuffer& operator=(const TPodBuffer&) = delete;
+  TPodBuffer(TPodBuffer&& other) noexcept { swap(other); }
+  TPodBuffer& operator=(TPodBuffer&& other) noexcept {
+    if (this != &other) {
+      release();
+      swap(other);
+    }
+    return *this;
+  }
+  void swap(TPodBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
   ~TPodBuffer() { pod_buffer::Free(data_, capacity_ * sizeof(T)); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  std::size_t capacity() const { return capacity_; }
   T* data() { return data_; }
   const T* data() const { return data_; }
   T& operator[](std::size_t i) { return data_[i]; }
@@ -34,9 +51,9 @@ class TPodBuffer {
 
   void reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
-    data_ = static_cast<T*>(
-        pod_buffer::Grow(data_, size_ * sizeof(T), capacity_ * sizeof(T), capacity * sizeof(T)));
-    capacity_ = capacity;
+    const std::size_t bytes = pod_buffer::Capacity(capacity * sizeof(T));
+    data_ = static_cast<T*>(pod_buffer::Grow(data_, size_ * sizeof(T), capacity_ * sizeof(T), bytes));
+    capacity_ = bytes / sizeof(T);
   }
   // Room for `count` more values, growing by half again when full.
   T* grow_by(std::size_t count) {
@@ -54,6 +71,20 @@ class TPodBuffer {
   void append(const T* values, std::size_t count) {
     if (count == 0) return;
     std::memcpy(grow_by(count), values, count * sizeof(T));
+  }
+  // `count` values, new ones uninitialised.
+  void resize(std::size_t count) {
+    if (count > size_) {
+      grow_by(count - size_);
+    } else {
+      size_ = count;
+    }
+  }
+  // `count` copies of `value`.
+  void assign(std::size_t count, const T& value) {
+    clear();
+    T* values = grow_by(count);
+    for (std::size_t i = 0; i < count; ++i) values[i] = value;
   }
   // Empties the buffer and keeps its memory.
   void clear() { size_ = 0; }

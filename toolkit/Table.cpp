@@ -1,23 +1,28 @@
 #include "toolkit/Table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
 
 namespace {
 constexpr int kOffsetBits = 40;
-constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
-// A cell this long or longer keeps its length in 8 bytes before its text.
+constexpr std::uint64_t kInText = std::uint64_t{1} << 39;
+constexpr std::uint64_t kOffsetMask = kInText - 1;
+// A cell this long or longer keeps its length in 8 bytes before its text (in
+// the arena only).
 constexpr std::uint64_t kLongLength = (std::uint64_t{1} << (64 - kOffsetBits)) - 1;
 }  // namespace
 
-// ---- the general form: cell references into an arena
+// ---- references
 
 std::string_view TTable::Bytes(CellRef ref) const {
   std::uint64_t offset = ref & kOffsetMask;
   std::uint64_t length = ref >> kOffsetBits;
+  if (ref & kInText) return {text_.data() + offset, static_cast<std::size_t>(length)};
   if (length == kLongLength) {
     std::memcpy(&length, arena_.data() + offset, sizeof length);
     offset += sizeof length;
@@ -38,6 +43,16 @@ TTable::CellRef TTable::Store(std::string_view text) {
   return offset | (kLongLength << kOffsetBits);
 }
 
+TTable::CellRef TTable::Refer(std::string_view text) {
+  const char* begin = text_.data();
+  if (text.data() >= begin && text.data() + text.size() <= begin + text_.size() &&
+      text.size() < kLongLength && !text_.empty()) {
+    const auto offset = static_cast<std::uint64_t>(text.data() - begin);
+    return offset | kInText | (static_cast<std::uint64_t>(text.size()) << kOffsetBits);
+  }
+  return Store(text);
+}
+
 TTable::CellRef* TTable::NewRow(std::size_t cells) {
   if (rows_ == 0 && rowStart_.empty()) width_ = cells;
   if (width_ > 0 && cells != width_) {
@@ -52,86 +67,75 @@ TTable::CellRef* TTable::NewRow(std::size_t cells) {
   return cells_.grow_by(cells);
 }
 
-// ---- the slotted form
-
-void TTable::UseSlots(const std::uint8_t* sizes, std::size_t count) {
-  if (rows_ != 0) throw std::logic_error("slots are set on an empty table");
-  slotted_ = true;
-  slotSize_.assign(sizes, sizes + count);
-  slotStart_.clear();
-  // A row's block: for each cell a length byte, then its slot, so that a
-  // cell's length and text share a cache line.
-  stride_ = 0;
-  for (std::size_t c = 0; c < count; ++c) {
-    if (sizes[c] >= kAside) throw std::logic_error("a slot is below 255 bytes");
-    slotStart_.push_back(stride_);
-    stride_ += 1 + static_cast<std::size_t>(sizes[c]);
-  }
+void TTable::AdoptText(TPodBuffer<char>&& text) {
+  if (rows_ != 0) throw std::logic_error("text is adopted by an empty table");
+  text_ = std::move(text);
+  if (text_.size() > kOffsetMask) throw std::bad_alloc();
 }
 
-std::int64_t TTable::AppendSlottedRow(std::string_view caption, const std::string_view* subItems,
-                                      std::size_t count) {
-  const std::size_t width = slotSize_.size();
-  if (count + 1 != width) throw std::logic_error("a row of another width in a slotted table");
-  const auto row = static_cast<std::size_t>(rows_);
-  char* bytes = arena_.grow_by(stride_);
+// ---- the line form
+
+void TTable::UseLineColumns(const TColumnCut* columns, std::size_t count) {
+  if (rows_ != 0) throw std::logic_error("line columns are set on an empty table");
+  if (count == 0) throw std::logic_error("a line row has a caption");
+  columns_.assign(columns, columns + count);
+  lineReach_ = 0;
+  for (const TColumnCut& cut : columns_) lineReach_ = std::max(lineReach_, cut.start + cut.length);
+  replaced_.clear();
+  replaced_.resize(count);
+}
+
+std::int64_t TTable::AppendLineRow(std::string_view line) {
+  if (columns_.empty()) throw std::logic_error("a line row in a table without line columns");
+  const std::int64_t row = Count();
+  const bool direct = observer_ != nullptr && !IsUpdating();
+  if (direct) observer_->RowsAboutToBeAppended(row, row);
+  NoteStructureChange();
+  // Bytes beyond the columns' reach are never cut.
+  lines_.push_back(Refer(line.substr(0, lineReach_)));
   ++rows_;
-  for (std::size_t c = 0; c < width; ++c) {
-    const std::string_view text = c == 0 ? caption : subItems[c - 1];
-    auto& length = reinterpret_cast<std::uint8_t&>(bytes[slotStart_[c]]);
-    char* slot = bytes + slotStart_[c] + 1;
-    if (text.size() <= slotSize_[c]) {
-      if (!text.empty()) std::memcpy(slot, text.data(), text.size());
-      std::memset(slot + text.size(), 0, slotSize_[c] - text.size());
-      length = static_cast<std::uint8_t>(text.size());
-    } else {
-      std::memset(slot, 0, slotSize_[c]);
-      aside_[row * width + c] = std::string(text);
-      length = kAside;
-    }
-  }
-  return static_cast<std::int64_t>(row);
+  if (direct) observer_->RowsAppended();
+  return row;
+}
+
+std::string_view TTable::LineCell(std::size_t row, std::size_t cell) const {
+  const TPodBuffer<CellRef>& replaced = replaced_[cell];
+  if (row < replaced.size() && replaced[row] != kUnset) return Bytes(replaced[row]);
+  const std::string_view line = Bytes(lines_[row]);
+  const TColumnCut& cut = columns_[cell];
+  if (cut.start >= line.size()) return {};
+  const std::string_view text = line.substr(cut.start, cut.length);
+  return cut.trimmed ? Trim(text) : text;
 }
 
 // ---- both forms
 
 std::string_view TTable::CellText(std::size_t row, std::size_t cell) const {
-  if (!slotted_) return Bytes(cells_[RowStart(row) + cell]);
-  const char* at = arena_.data() + row * stride_ + slotStart_[cell];
-  const auto length = static_cast<std::uint8_t>(*at);
-  if (length == kAside) return aside_.at(row * slotSize_.size() + cell);
-  return {at + 1, length};
+  if (!columns_.empty()) return LineCell(row, cell);
+  return Bytes(cells_[RowStart(row) + cell]);
 }
 
 void TTable::PutCell(std::size_t row, std::size_t cell, std::string_view text) {
-  if (!slotted_) {
-    CellRef& ref = cells_[RowStart(row) + cell];
-    // `text` may point into the arena itself, which Store() can move.
-    if (text.data() >= arena_.data() && text.data() < arena_.data() + arena_.size()) {
-      ref = Store(std::string(text));
-    } else {
-      ref = Store(text);
-    }
+  // `text` may point into the arena itself, which Store() can move.
+  const bool inArena =
+      text.data() >= arena_.data() && text.data() < arena_.data() + arena_.size();
+  const CellRef ref = inArena ? Store(std::string(text)) : Refer(text);
+  if (columns_.empty()) {
+    cells_[RowStart(row) + cell] = ref;
     return;
   }
-  const std::size_t index = row * slotSize_.size() + cell;
-  char* at = arena_.data() + row * stride_ + slotStart_[cell];
-  auto& length = reinterpret_cast<std::uint8_t&>(*at);
-  if (text.size() <= slotSize_[cell]) {
-    // memmove: the text may be this very slot's, or overlap it.
-    if (!text.empty()) std::memmove(at + 1, text.data(), text.size());
-    if (length == kAside) aside_.erase(index);
-    length = static_cast<std::uint8_t>(text.size());
-  } else {
-    std::string kept(text);  // `text` may be the aside text being replaced
-    aside_[index] = std::move(kept);
-    length = kAside;
+  TPodBuffer<CellRef>& replaced = replaced_[cell];
+  if (replaced.size() <= row) {
+    const std::size_t from = replaced.size();
+    replaced.resize(static_cast<std::size_t>(rows_));
+    std::fill(replaced.data() + from, replaced.data() + replaced.size(), kUnset);
   }
+  replaced[row] = ref;
 }
 
 void TTable::Reserve(std::size_t cells, std::size_t bytes) {
-  if (slotted_) {
-    arena_.reserve(arena_.size() + cells / (slotSize_.empty() ? 1 : slotSize_.size()) * stride_);
+  if (!columns_.empty()) {
+    lines_.reserve(lines_.size() + cells / columns_.size());
     return;
   }
   cells_.reserve(cells_.size() + cells);
@@ -150,14 +154,14 @@ void TTable::Clear() {
   const bool direct = observer_ != nullptr && !IsUpdating();
   if (direct) observer_->TableAboutToReset();
   NoteStructureChange();
+  text_.release();
   arena_.release();
   cells_.release();
   rowStart_.release();
-  aside_.clear();
-  slotted_ = false;
-  slotSize_.clear();
-  slotStart_.clear();
-  stride_ = 0;
+  columns_.clear();
+  lineReach_ = 0;
+  lines_.release();
+  replaced_.clear();
   width_ = 0;
   rows_ = 0;
   if (direct) observer_->TableReset();
@@ -169,47 +173,31 @@ std::int64_t TTable::AppendRow(std::string_view caption, const std::string_view*
   const bool direct = observer_ != nullptr && !IsUpdating();
   if (direct) observer_->RowsAboutToBeAppended(row, row);
   NoteStructureChange();
-  if (slotted_) {
-    AppendSlottedRow(caption, subItems, count);
+  if (!columns_.empty()) {
+    // A row not cut from a line: an empty line with every cell replaced.
+    if (count + 1 != columns_.size())
+      throw std::logic_error("a row of another width in a table of line columns");
+    lines_.push_back(Store({}));
+    ++rows_;
+    for (std::size_t c = 0; c <= count; ++c) PutCell(row, c, c == 0 ? caption : subItems[c - 1]);
     if (direct) observer_->RowsAppended();
     return row;
   }
   CellRef* refs = NewRow(count + 1);
-  // The row's bytes in one piece, unless a cell needs the long form.
-  std::size_t total = caption.size();
-  bool allShort = caption.size() < kLongLength;
-  for (std::size_t i = 0; i < count; ++i) {
-    total += subItems[i].size();
-    allShort = allShort && subItems[i].size() < kLongLength;
-  }
-  if (allShort && arena_.size() + total <= kOffsetMask) {
-    std::uint64_t offset = arena_.size();
-    char* bytes = arena_.grow_by(total);
-    const auto place = [&](std::string_view text) {
-      if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
-      bytes += text.size();
-      const CellRef ref = offset | (static_cast<std::uint64_t>(text.size()) << kOffsetBits);
-      offset += text.size();
-      return ref;
-    };
-    refs[0] = place(caption);
-    for (std::size_t i = 0; i < count; ++i) refs[i + 1] = place(subItems[i]);
-  } else {
-    refs[0] = Store(caption);
-    for (std::size_t i = 0; i < count; ++i) refs[i + 1] = Store(subItems[i]);
-  }
+  refs[0] = Refer(caption);
+  for (std::size_t i = 0; i < count; ++i) refs[i + 1] = Refer(subItems[i]);
   if (direct) observer_->RowsAppended();
   return row;
 }
 
 std::int64_t TTable::AppendRowCaptionFirst(const std::string_view* subItems, std::size_t count) {
-  if (slotted_) return AppendRow(subItems[0], subItems, count);
+  if (!columns_.empty()) return AppendRow(subItems[0], subItems, count);
   const std::int64_t row = Count();
   const bool direct = observer_ != nullptr && !IsUpdating();
   if (direct) observer_->RowsAboutToBeAppended(row, row);
   NoteStructureChange();
   CellRef* refs = NewRow(count + 1);
-  for (std::size_t i = 0; i < count; ++i) refs[i + 1] = Store(subItems[i]);
+  for (std::size_t i = 0; i < count; ++i) refs[i + 1] = Refer(subItems[i]);
   refs[0] = refs[1];
   if (direct) observer_->RowsAppended();
   return row;

@@ -4,20 +4,20 @@
 // window; rows and cells are addressed as the list view's items are, and an
 // index outside the table raises "List index (%d) out of bounds".
 //
-// Storage is compact, without a heap object per row or cell. In general the
-// bytes of all cells live in one arena and each cell is one 64-bit reference
-// into it; a cell that is replaced gets new bytes at the arena's end. A table
-// of rows that all have the same cells of bounded width (the records) can
-// instead keep each cell in a slot of its own width at a fixed place of its
-// row, with a one-byte length: a replaced cell is written in its slot, and a
-// text longer than its slot is kept aside.
+// Storage is compact, without a heap object per row or cell. A table can
+// take a whole file's bytes as its own text (AdoptText), and its cells then
+// refer to them where they stand, without a copy. In general each cell is one
+// 64-bit reference, into the adopted text or into an arena of the table's
+// own; a cell that is replaced gets new bytes at the arena's end. A table of
+// lines cut at fixed byte columns (the records) keeps only a reference to
+// each row's line and cuts the cells from it when they are read; a replaced
+// cell is kept beside the line, in a column of references of its own.
 //
 // A text returned by an accessor is valid until the table next changes.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "toolkit/PodBuffer.h"
@@ -44,13 +44,32 @@ class TTable {
 
   std::int64_t Count() const { return rows_; }
 
-  // Removes all rows; the table keeps its cells in the general form again.
+  // Where a cell is cut from a line: `length` bytes from byte `start`
+  // (counted from 0), or fewer where the line ends; trimmed if so marked.
+  struct TColumnCut {
+    std::size_t start;
+    std::size_t length;
+    bool trimmed;
+  };
+
+  // Removes all rows and the adopted text; the table keeps its cells in the
+  // general form again.
   void Clear();
-  // Rows of `count` cells (caption first), cell c in a slot of sizes[c]
-  // bytes (each below 255). Only for an empty table.
-  void UseSlots(const std::uint8_t* sizes, std::size_t count);
+  // Takes `text` as bytes that rows may refer to: texts given to the append
+  // functions that are views of it are not copied. Only for an empty table;
+  // the bytes never move while the table keeps them.
+  void AdoptText(TPodBuffer<char>&& text);
+  std::string_view AdoptedText() const { return {text_.data(), text_.size()}; }
+  // Rows of `count` cells (caption first) cut from lines. Only for an empty
+  // table.
+  void UseLineColumns(const TColumnCut* columns, std::size_t count);
+  bool HasLineColumns() const { return !columns_.empty(); }
+  // Appends a row of the cells cut from `line`; only with line columns.
+  std::int64_t AppendLineRow(std::string_view line);
   // Appends a row of a caption and `count` sub-items; returns its index. The
-  // texts are copied; they must not point into this table.
+  // texts are copied unless they are views of the adopted text; they must
+  // not point into the table's other cells. With line columns the row must
+  // have every column.
   std::int64_t AppendRow(std::string_view caption, const std::string_view* subItems,
                          std::size_t count);
   // Appends a row whose caption is its first sub-item (count >= 1); the two
@@ -82,15 +101,17 @@ class TTable {
   void Reserve(std::size_t cells, std::size_t bytes);
 
  private:
-  using CellRef = std::uint64_t;  // offset in the low 40 bits, length in the high 24
+  // Offset in the low 39 bits, a mark for the adopted text in bit 39, length
+  // in the high 24 bits.
+  using CellRef = std::uint64_t;
+  static constexpr CellRef kUnset = ~CellRef{0};  // a line column not replaced
 
   void CheckCell(std::int64_t row, std::int64_t cell) const;  // raises the list-index error
   std::string_view CellText(std::size_t row, std::size_t cell) const;
+  std::string_view LineCell(std::size_t row, std::size_t cell) const;
   void PutCell(std::size_t row, std::size_t cell, std::string_view text);
-  std::int64_t AppendSlottedRow(std::string_view caption, const std::string_view* subItems,
-                                std::size_t count);
   std::size_t CellCount(std::size_t row) const {
-    if (slotted_) return slotSize_.size();
+    if (!columns_.empty()) return columns_.size();
     if (width_ > 0) return width_;
     const std::size_t next = row + 1 < rowStart_.size() ? rowStart_[row + 1] : cells_.size();
     return next - rowStart_[row];
@@ -98,10 +119,14 @@ class TTable {
   std::size_t RowStart(std::size_t row) const { return width_ > 0 ? row * width_ : rowStart_[row]; }
   CellRef* NewRow(std::size_t cells);
   std::string_view Bytes(CellRef ref) const;
+  // A reference to `text`: into the adopted text where it is a view of it,
+  // else to a copy at the arena's end.
+  CellRef Refer(std::string_view text);
   CellRef Store(std::string_view text);
   void NoteStructureChange();
   void NoteCellChange(std::int64_t row);
 
+  TPodBuffer<char> text_;  // adopted
   TPodBuffer<char> arena_;
   TPodBuffer<CellRef> cells_;
   // Index of each row's caption in cells_, kept only once rows differ in
@@ -110,14 +135,12 @@ class TTable {
   std::size_t width_ = 0;
   std::int64_t rows_ = 0;
 
-  // The slotted form: row r's block at r * stride_ holds, for cell c at
-  // slotStart_[c], a length byte and then the cell's slot.
-  static constexpr std::uint8_t kAside = 255;  // length mark of a text kept aside
-  bool slotted_ = false;
-  std::vector<std::uint8_t> slotSize_;
-  std::vector<std::size_t> slotStart_;
-  std::size_t stride_ = 0;
-  std::unordered_map<std::uint64_t, std::string> aside_;
+  // The line form: each row's line (no longer than the columns reach), and
+  // per column the replaced cells (kUnset where not), made on first use.
+  std::vector<TColumnCut> columns_;
+  std::size_t lineReach_ = 0;
+  TPodBuffer<CellRef> lines_;
+  std::vector<TPodBuffer<CellRef>> replaced_;
 
   TTableObserver* observer_ = nullptr;
   int updateCount_ = 0;

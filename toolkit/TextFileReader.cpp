@@ -1,17 +1,83 @@
 #include "toolkit/TextFileReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "toolkit/Errors.h"
 
 namespace {
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 constexpr char kCtrlZ = 26;
+std::int64_t failAfter = -1;
+
+// Reads the whole file behind `fd` into `text`; false when a read fails.
+bool ReadAll(int fd, std::size_t sizeHint, TPodBuffer<char>& text) {
+  // One byte more than the size, so that the end is seen without growing;
+  // a file that grew meanwhile is still read to its end.
+  text.reserve(sizeHint + 1);
+  for (;;) {
+    if (text.size() == text.capacity()) text.reserve(text.size() + text.size() / 2 + 4096);
+    std::size_t room = text.capacity() - text.size();
+    if (failAfter >= 0) {
+      const auto limit = static_cast<std::size_t>(failAfter);
+      if (text.size() >= limit) return false;
+      room = std::min(room, limit - text.size());
+    }
+    ssize_t got;
+    do {
+      got = ::read(fd, text.data() + text.size(), room);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    text.resize(text.size() + static_cast<std::size_t>(got));
+  }
+}
+
+// After a failed read only whole lines count: the bytes end after the last
+// line end (a CR needs the byte after it, so a CR at the very end is cut too).
+std::size_t CompleteLines(const char* text, std::size_t size) {
+  for (std::size_t i = size; i-- > 0;) {
+    const char c = text[i];
+    if (c == '\n' || c == kCtrlZ || (c == '\r' && i + 1 < size)) return i + 1;
+  }
+  return 0;
+}
+
+// The first LF, CR or byte 26 in [from, to), or `to`.
+const char* FindLineEnd(const char* from, const char* to) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i z = _mm_set1_epi8(kCtrlZ);
+  while (to - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+                                     _mm_cmpeq_epi8(bytes, z));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
+    from += 16;
+  }
+#endif
+  for (; from < to; ++from) {
+    const char c = *from;
+    if (c == '\n' || c == '\r' || c == kCtrlZ) return from;
+  }
+  return to;
+}
 }  // namespace
 
-TTextFileReader::TTextFileReader(const QString& fileName) : file_(fileName) {
+void SetReadFailureAfterBytesForTesting(std::int64_t bytes) { failAfter = bytes; }
+
+TTextFileReader::TTextFileReader(const QString& fileName) {
   const QFileInfo info(fileName);
   if (fileName.isEmpty() || !info.exists()) {
     const QFileInfo folder(info.absolutePath());
@@ -21,88 +87,58 @@ TTextFileReader::TTextFileReader(const QString& fileName) : file_(fileName) {
   // Checked before opening: opening a FIFO would block, and a device such as
   // /dev/zero would be read forever.
   if (!info.isFile()) throw EFOpenError("Access denied");
-  // Unbuffered: the reader has its own blocks; a second copy through the
-  // device's buffer would only cost time.
-  if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-    if (!QFileInfo::exists(fileName)) throw EFOpenError("File not found");
+  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) throw EFOpenError("File not found");
     throw EFOpenError("Access denied");
   }
-  size_ = file_.size();
-  // A small file gets a buffer of its size; a large one reads in blocks.
-  buffer_.resize(static_cast<std::size_t>(std::clamp<qint64>(size_ + 1, 4096, kBlockSize)));
-}
-
-bool TTextFileReader::Fill() {
-  if (fileDone_) return false;
-  if (pos_ > 0) {  // keep the unread bytes at the front
-    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
-    end_ -= pos_;
-    pos_ = 0;
+  struct stat status {};
+  // Checked again on what was opened: the name may have changed meanwhile.
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    throw EFOpenError("Access denied");
   }
-  if (buffer_.size() - end_ < buffer_.size() / 2) buffer_.resize(buffer_.size() * 2);
-  const qint64 got = file_.read(buffer_.data() + end_, static_cast<qint64>(buffer_.size() - end_));
-  if (got < 0) throw EInOutError("Disk read error");
-  if (got == 0) {
-    fileDone_ = true;
-    return false;
+  bool complete = false;
+  try {
+    complete = ReadAll(fd, static_cast<std::size_t>(status.st_size), text_);
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
-  end_ += static_cast<std::size_t>(got);
-  return true;
+  ::close(fd);
+  if (!complete) {
+    text_.resize(CompleteLines(text_.data(), text_.size()));
+    readFailed_ = true;
+  }
+  pos_ = text_.data();
+  end_ = pos_ + text_.size();
 }
 
 bool TTextFileReader::Eof() {
   if (stopped_) return true;
-  if (pos_ == end_ && !Fill()) return true;
-  if (buffer_[pos_] == kCtrlZ) {
+  if (pos_ == end_) {
+    if (readFailed_) throw EInOutError("Disk read error");
+    return true;
+  }
+  if (*pos_ == kCtrlZ) {
     stopped_ = true;
     return true;
   }
   return false;
 }
 
-namespace {
-// The first LF, CR or byte 26 in [from, to), or `to`.
-const char* FindLineEnd(const char* from, const char* to) {
-  const char* end = static_cast<const char*>(std::memchr(from, '\n', to - from));
-  if (end == nullptr) end = to;
-  if (const void* cr = std::memchr(from, '\r', end - from)) end = static_cast<const char*>(cr);
-  if (const void* z = std::memchr(from, kCtrlZ, end - from)) end = static_cast<const char*>(z);
-  return end;
-}
-}  // namespace
-
 std::string_view TTextFileReader::ReadLine() {
-  // Offsets are relative to pos_, since Fill() moves the unread bytes.
-  std::size_t scanned = 0;
-  for (;;) {
-    const char* start = buffer_.data() + pos_;
-    const std::size_t available = end_ - pos_;
-    const std::size_t i =
-        static_cast<std::size_t>(FindLineEnd(start + scanned, start + available) - start);
-    if (i < available) {
-      const char c = start[i];
-      if (c == '\r' && i + 1 == available) {
-        // The byte after the CR is needed to tell CR LF from a lone CR.
-        // Fill() moves the unread bytes even when the file has no more.
-        Fill();
-        start = buffer_.data() + pos_;
-      }
-      const std::string_view line(start, i);
-      if (c == kCtrlZ) {
-        stopped_ = true;
-        pos_ += i;
-      } else if (c == '\r' && pos_ + i + 1 < end_ && start[i + 1] == '\n') {
-        pos_ += i + 2;
-      } else {
-        pos_ += i + 1;
-      }
-      return line;
-    }
-    scanned = available;
-    if (!Fill()) {  // the last line has no line end
-      const std::string_view line(buffer_.data() + pos_, end_ - pos_);
-      pos_ = end_;
-      return line;
-    }
+  const char* lineEnd = FindLineEnd(pos_, end_);
+  const std::string_view line(pos_, static_cast<std::size_t>(lineEnd - pos_));
+  if (lineEnd == end_) {
+    pos_ = end_;  // the last line has no line end
+  } else if (*lineEnd == kCtrlZ) {
+    stopped_ = true;
+    pos_ = lineEnd;
+  } else if (*lineEnd == '\r' && lineEnd + 1 < end_ && lineEnd[1] == '\n') {
+    pos_ = lineEnd + 2;
+  } else {
+    pos_ = lineEnd + 1;
   }
+  return line;
 }

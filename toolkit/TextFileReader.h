@@ -3,36 +3,45 @@
 // CR; the last line needs no line end; byte 26 ends the file. A byte-order mark
 // is not recognised and stays part of the first line. One reader serves every
 // input file of the system.
+//
+// The file is read whole when it is opened, into one block that a table can
+// take over as its own storage (TakeText): the lines are then views of that
+// block, and the block never moves.
 
-#include <QFile>
 #include <QString>
 #include <string_view>
-#include <vector>
+
+#include "toolkit/PodBuffer.h"
 
 class TTextFileReader {
  public:
-  // Opens the file; raises EFOpenError with "File not found", "Invalid
-  // filename" (its folder does not exist) or "Access denied" (reading refused,
-  // or not a regular file: a folder, a FIFO or a device is never read).
+  // Opens and reads the file; raises EFOpenError with "File not found",
+  // "Invalid filename" (its folder does not exist) or "Access denied"
+  // (reading refused, or not a regular file: a folder, a FIFO or a device is
+  // never read).
   explicit TTextFileReader(const QString& fileName);
 
-  // True when no further line can be read.
+  // True when no further line can be read. When reading failed part-way, the
+  // lines read before the failure come first, and then this raises
+  // EInOutError.
   bool Eof();
-  // The next line without its line end; valid until the next call. Call only
-  // while !Eof(). Raises EInOutError when reading fails part-way.
+  // The next line without its line end. Call only while !Eof().
   std::string_view ReadLine();
 
-  // Size of the file when it was opened, a hint for reserving storage.
-  qint64 SizeHint() const { return size_; }
+  // The file's bytes; line views point into them.
+  std::string_view Text() const { return {text_.data(), text_.size()}; }
+  // Hands the bytes over, keeping their place: lines read before or after
+  // stay valid as long as the taker keeps the block.
+  TPodBuffer<char> TakeText() { return std::move(text_); }
 
  private:
-  bool Fill();  // reads more bytes behind end_; false when the file is done
-
-  QFile file_;
-  qint64 size_ = 0;
-  std::vector<char> buffer_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  bool fileDone_ = false;
-  bool stopped_ = false;  // a byte 26 was reached
+  TPodBuffer<char> text_;
+  const char* pos_ = nullptr;
+  const char* end_ = nullptr;
+  bool stopped_ = false;     // a byte 26 was reached
+  bool readFailed_ = false;  // the bytes end before the file did
 };
+
+// Makes reading fail after this many bytes of a file have been read, for
+// tests; -1 turns it off.
+void SetReadFailureAfterBytesForTesting(std::int64_t bytes);

@@ -24,8 +24,14 @@ void SplitWeightLine(std::string_view line, std::vector<std::string_view>& field
 void AppendWeightCsv(const QString& fileName, TTable& weights) {
   TTableUpdate update(weights);
   TTextFileReader file(fileName);
-  const auto size = static_cast<std::size_t>(file.SizeHint());
-  weights.Reserve(size / 4 + 1, size);
+  const std::size_t size = file.Text().size();
+  // An empty table keeps the file's bytes, and its cells refer to them.
+  const bool adopted = weights.Count() == 0;
+  if (adopted) {
+    weights.Clear();
+    weights.AdoptText(file.TakeText());
+  }
+  weights.Reserve(size / 4 + 1, adopted ? 0 : size);
   std::vector<std::string_view> fields;
   while (!file.Eof()) {
     SplitWeightLine(file.ReadLine(), fields);

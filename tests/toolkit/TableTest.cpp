@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Table.h"
@@ -103,34 +105,63 @@ TEST(Table, UpdateBracketIsCountedAndReportsOnceAtTheOutermostEnd) {
 
 namespace {
 
-TEST(SlottedTable, CellsInSlotsAndLongerTextsAside) {
+TPodBuffer<char> TextOf(std::string_view bytes) {
+  TPodBuffer<char> text;
+  text.append(bytes.data(), bytes.size());
+  return text;
+}
+
+TEST(LineColumnTable, CellsCutFromAdoptedLines) {
   TTable table;
-  const std::uint8_t widths[] = {1, 3, 5};
-  table.UseSlots(widths, 3);
-  const std::string_view subs[] = {"ab", "12,5"};
-  table.AppendRow("x", subs, 2);
-  table.AppendRow("", subs, 2);
+  // Caption byte 0 untrimmed, then bytes 2-4 and 6-10 trimmed.
+  const TTable::TColumnCut cuts[] = {{0, 1, false}, {2, 3, true}, {6, 5, true}};
+  table.UseLineColumns(cuts, 3);
+  const std::string_view lines = "x ab   12,5 and more\n \n";
+  table.AdoptText(TextOf(lines));
+  table.AppendLineRow(table.AdoptedText().substr(0, 20));
+  table.AppendLineRow(table.AdoptedText().substr(21, 1));  // shorter than the columns
+  table.AppendLineRow("y 1");                              // not a view of the text: copied
   EXPECT_EQ(RowText(table, 0), "x|ab|12,5");
-  table.SetSubItem(0, 1, "012,5");  // fills its slot
-  table.SetSubItem(1, 0, "much longer than three");
-  table.SetCaption(1, "caption edited in place of one byte");
+  EXPECT_EQ(RowText(table, 1), " ||");
+  EXPECT_EQ(RowText(table, 2), "y|1|");
+  // The cells are the adopted bytes themselves.
+  EXPECT_EQ(table.SubItem(0, 1).data(), table.AdoptedText().data() + 7);
+
+  table.SetSubItem(0, 1, "012,5");
+  table.SetSubItem(1, 0, "much longer than its column");
+  table.SetCaption(2, table.SubItem(0, 0));  // a view of the adopted text
   EXPECT_EQ(RowText(table, 0), "x|ab|012,5");
-  EXPECT_EQ(RowText(table, 1), "caption edited in place of one byte|much longer than three|12,5");
-  table.SetSubItem(1, 0, table.SubItem(1, 0).substr(5, 2));  // from aside back into the slot
-  table.SetSubItem(0, 1, table.SubItem(0, 1).substr(1));     // overlapping its own slot
-  EXPECT_EQ(RowText(table, 1), "caption edited in place of one byte|lo|12,5");
-  EXPECT_EQ(RowText(table, 0), "x|ab|12,5");
+  EXPECT_EQ(RowText(table, 1), " |much longer than its column|");
+  EXPECT_EQ(RowText(table, 2), "ab|1|");
+  table.SetSubItem(1, 0, table.SubItem(1, 0).substr(5, 6));  // from its own replaced bytes
+  EXPECT_EQ(RowText(table, 1), " |longer|");
+  EXPECT_EQ(table.AppendRow("z", std::array<std::string_view, 2>{"p", "q"}.data(), 2), 3);
+  table.AppendLineRow("w  s");  // a row after the replaced cells were made
+  EXPECT_EQ(RowText(table, 3), "z|p|q");
+  EXPECT_EQ(RowText(table, 4), "w|s|");
   EXPECT_EQ(ErrorOf([&] { table.SubItem(0, 2); }), "List index (2) out of bounds");
-  EXPECT_EQ(ErrorOf([&] { table.SubItem(2, 0); }), "List index (2) out of bounds");
-  std::string_view texts[3];
-  EXPECT_EQ(table.RowTexts(1, texts, 3), 3u);
-  EXPECT_EQ(texts[1], "lo");
-  EXPECT_THROW(table.AppendRow("x", subs, 1), std::logic_error) << "every row has the slots' width";
+  EXPECT_EQ(ErrorOf([&] { table.SubItem(5, 0); }), "List index (5) out of bounds");
+  const std::string_view two[] = {"a", "b"};
+  EXPECT_THROW(table.AppendRow("x", two, 1), std::logic_error) << "every row has every column";
 
   table.Clear();  // back to the general form: any width again
-  table.AppendRow("x", subs, 1);
-  table.AppendRow("y", subs, 2);
-  EXPECT_EQ(RowText(table, 1), "y|ab|12,5");
+  EXPECT_FALSE(table.HasLineColumns());
+  table.AppendRow("x", two, 1);
+  table.AppendRow("y", two, 2);
+  EXPECT_EQ(RowText(table, 1), "y|a|b");
+}
+
+TEST(Table, GeneralCellsReferToTheAdoptedText) {
+  TTable table;
+  table.AdoptText(TextOf("12;34;5"));
+  const std::string_view text = table.AdoptedText();
+  const std::string_view cells[] = {text.substr(0, 2), text.substr(3, 2), "copied"};
+  table.AppendRowCaptionFirst(cells, 3);
+  EXPECT_EQ(RowText(table, 0), "12|12|34|copied");
+  EXPECT_EQ(table.SubItem(0, 1).data(), text.data() + 3);
+  table.SetSubItem(0, 1, "x");
+  EXPECT_EQ(RowText(table, 0), "12|12|x|copied");
+  EXPECT_THROW(table.AdoptText(TextOf("again")), std::logic_error) << "only an empty table";
 }
 
 }  // namespace
