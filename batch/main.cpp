@@ -51,16 +51,13 @@ struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
   void SetNormalisationLamp(TColor) override {}
   void SetTransferLamp(TColor) override {}
   int TransferMode() override { return mode; }
-  void AppendLogLines(const TLogLines& lines) override {
-    log.text += lines.text;
-    log.count += lines.count;
-  }
+  void AppendLogLines(const TLogLines& lines) override { log.Append(lines); }
   void SetSaveName(const std::string& name) override { saveName = name; }
   void EnableSave() override {}
 
   QString SaveName() override { return QString::fromStdString(saveName); }
   void StoreLogLines(TLineSink& lines) override {
-    std::string_view rest(log.text);
+    std::string_view rest = log.Text();
     while (!rest.empty()) {
       const std::size_t end = rest.find('\n');
       lines.Add(rest.substr(0, end));

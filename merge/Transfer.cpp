@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "toolkit/PodBuffer.h"
+
 #include "records/KarvonFormat.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
@@ -59,10 +61,11 @@ class TFirstRowBySequence {
   // ("+42", " 42") is marked, so the log shows its text as it stands.
   static constexpr std::uint32_t kOddText = 0x80000000u;
 
-  void Build(const std::vector<std::int32_t>& numbers, const std::vector<bool>& oddText) {
+  void Build(const TPodBuffer<std::int32_t>& numbers, const TPodBuffer<bool>& oddText) {
     if (numbers.empty()) return;
     std::int64_t low = numbers[0], high = numbers[0];
-    for (std::int32_t n : numbers) {
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      const std::int32_t n = numbers[i];
       low = std::min<std::int64_t>(low, n);
       high = std::max<std::int64_t>(high, n);
     }
@@ -109,16 +112,11 @@ class TFirstRowBySequence {
   }
   bool dense_ = false;
   std::int64_t low_ = 0;
-  std::vector<std::int32_t> keys_;
-  std::vector<std::uint32_t> rows_;
+  // In huge pages: each look-up lands anywhere in them.
+  TPodBuffer<std::int32_t> keys_;
+  TPodBuffer<std::uint32_t> rows_;
   std::size_t mask_ = 0;
 };
-
-void AppendNumber(std::string& text, std::int64_t value) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, result.ptr);
-}
 
 // The plain decimal text of a number: what IntToStr gives back.
 bool IsPlainDecimal(std::string_view text) {
@@ -134,10 +132,10 @@ void WithLog(TTransferControls& controls, Body body) {
   try {
     body(log);
   } catch (...) {
-    if (log.count > 0) controls.AppendLogLines(log);
+    if (log.Count() > 0) controls.AppendLogLines(log);
     throw;
   }
-  if (log.count > 0) controls.AppendLogLines(log);
+  if (log.Count() > 0) controls.AppendLogLines(log);
 }
 
 }  // namespace
@@ -172,8 +170,8 @@ void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& 
       if (testRows < 0 || testRows >= recordRows) RaiseListIndexError(testRows);
 
       // Record rows from T on, up to the first whose number does not convert.
-      std::vector<std::int32_t> numbers;
-      std::vector<bool> oddText;
+      TPodBuffer<std::int32_t> numbers;
+      TPodBuffer<bool> oddText;
       numbers.reserve(static_cast<std::size_t>(recordRows - testRows));
       oddText.reserve(static_cast<std::size_t>(recordRows - testRows));
       std::int64_t failingRow = -1;
@@ -195,36 +193,59 @@ void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& 
         StrToInt(StripLeadingZeros(records.SubItem(failingRow, kBsorszSubItem)));
       };
 
-      log.text.reserve(static_cast<std::size_t>(weightRows) * 16);
-      bool saveNameSet = false;
+      // At the first step of every search the record's number is converted
+      // before the weight's.
+      if (failingRow == testRows) failRecord();
+
+      // The weights' numbers, up to the first that does not convert; then
+      // all their look-ups in one tight loop, where the memory accesses can
+      // overlap; then the rows in order, each written and logged.
+      TPodBuffer<std::int32_t> wanted;
+      wanted.reserve(static_cast<std::size_t>(weightRows));
+      std::int64_t convertedRows = weightRows;
       for (std::int64_t j = 0; j < weightRows; ++j) {
-        // At the first step the record's number is converted before the weight's.
-        if (failingRow == testRows) failRecord();
-        const std::int32_t number = StrToInt(Trim(weights.SubItem(j, 0)));
-        const std::uint32_t found = firstRow.Find(number);
-        AppendNumber(log.text, number);
-        if (found != TFirstRowBySequence::kNone) {
-          const std::int64_t k = testRows + (found & ~TFirstRowBySequence::kOddText);
+        std::int32_t number = 0;
+        if (!TryStrToInt(Trim(weights.SubItem(j, 0)), number)) {
+          convertedRows = j;
+          break;
+        }
+        wanted.push_back(number);
+      }
+      TPodBuffer<std::uint32_t> found;
+      found.resize(wanted.size());
+      for (std::size_t j = 0; j < wanted.size(); ++j) found[j] = firstRow.Find(wanted[j]);
+
+      log.Reserve(static_cast<std::size_t>(convertedRows) * 16);
+      for (std::int64_t j = 0; j < convertedRows; ++j) {
+        const std::int32_t number = wanted[static_cast<std::size_t>(j)];
+        const std::uint32_t row = found[static_cast<std::size_t>(j)];
+        // The line is written once the row's outcome is known: an error
+        // leaves no part of it.
+        char line[64];
+        char* end = line;
+        end = std::to_chars(end, line + sizeof line, number).ptr;
+        if (row != TFirstRowBySequence::kNone) {
+          const std::int64_t k = testRows + (row & ~TFirstRowBySequence::kOddText);
           records.SetSubItem(k, kSulySubItem, Trim(weights.SubItem(j, WeightColumn)));
-          log.text += "->";
-          if (found & TFirstRowBySequence::kOddText) {
-            log.text += StripLeadingZeros(records.SubItem(k, kBsorszSubItem));
+          *end++ = '-';
+          *end++ = '>';
+          if (row & TFirstRowBySequence::kOddText) {
+            log.Add({line, static_cast<std::size_t>(end - line)},
+                    StripLeadingZeros(records.SubItem(k, kBsorszSubItem)));
           } else {
-            AppendNumber(log.text, number);  // the record's text is the same digits
+            end = std::to_chars(end, line + sizeof line, number).ptr;  // the same digits
+            log.Add({line, static_cast<std::size_t>(end - line)});
           }
         } else {
           if (failingRow >= 0) failRecord();
-          log.text += kNoMatchLogSuffix;
+          log.Add({line, static_cast<std::size_t>(end - line)}, kNoMatchLogSuffix);
         }
-        log.text += '\n';
-        ++log.count;
         // Record row 1 is never written here, so the proposal is the same
         // text after every weight row: set once, where the first row sets it.
-        if (!saveNameSet) {
-          controls.SetSaveName(SaveNameProposal(records));
-          saveNameSet = true;
-        }
+        if (j == 0) controls.SetSaveName(SaveNameProposal(records));
       }
+      // The weight row whose number does not convert raises its error here.
+      if (convertedRows < weightRows) StrToInt(Trim(weights.SubItem(convertedRows, 0)));
     });
   }
   controls.SetTransferLamp(clGreen);

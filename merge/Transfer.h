@@ -3,10 +3,12 @@
 // records: matched by sequence number, or row after row.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "toolkit/Colors.h"
+#include "toolkit/PodBuffer.h"
 
 class TTable;
 
@@ -26,14 +28,28 @@ std::string_view StripLeadingZeros(std::string_view text);
 bool NormaliseWeight(std::string_view trimmed, std::string& out);
 
 // The transfer log: lines each ended by '\n', handed to the memo in one go.
-struct TLogLines {
-  std::string text;
-  std::int64_t count = 0;
-  void Add(std::string_view line) {
-    text.append(line);
-    text.push_back('\n');
-    ++count;
+class TLogLines {
+ public:
+  // Adds the line `first` + `second`.
+  void Add(std::string_view first, std::string_view second = {}) {
+    char* at = bytes_.grow_by(first.size() + second.size() + 1);
+    if (!first.empty()) std::memcpy(at, first.data(), first.size());
+    at += first.size();
+    if (!second.empty()) std::memcpy(at, second.data(), second.size());
+    at[second.size()] = '\n';
+    ++count_;
   }
+  void Append(const TLogLines& lines) {
+    bytes_.append(lines.bytes_.data(), lines.bytes_.size());
+    count_ += lines.count_;
+  }
+  void Reserve(std::size_t bytes) { bytes_.reserve(bytes_.size() + bytes); }
+  std::string_view Text() const { return {bytes_.data(), bytes_.size()}; }
+  std::int64_t Count() const { return count_; }
+
+ private:
+  TPodBuffer<char> bytes_;
+  std::int64_t count_ = 0;
 };
 
 // What a transfer reads and writes on the window.

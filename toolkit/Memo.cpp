@@ -35,7 +35,7 @@ void TMemo::clear() {
   viewport()->update();
 }
 
-void TMemo::AppendLines(const std::string& text) {
+void TMemo::AppendLines(std::string_view text) {
   std::string_view rest(text);
   if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
   const bool empty = lines_.size() == 1 && lines_[0].empty();

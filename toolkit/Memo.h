@@ -19,7 +19,7 @@ class TMemo : public QAbstractScrollArea {
   // The memo's lines, as the toolkit's memo offers them.
   void clear();
   // Appends lines, each ended by '\n' in `text`, in one go, after the last line.
-  void AppendLines(const std::string& text);
+  void AppendLines(std::string_view text);
   // Each line as UTF-8 bytes; an empty memo has none, and a final line end
   // makes no extra empty line.
   template <typename Sink>
