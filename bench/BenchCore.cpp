@@ -34,6 +34,17 @@ struct TQuietControls : TTransferControls {
   void EnableSave() override {}
 };
 
+// Joined lines dropped block by block: the join alone, without the file.
+struct TDroppingSink : TLineSink {
+  std::int64_t bytes = 0;
+  void LineAdded() override {
+    if (text_.size() >= (std::size_t{4} << 20)) {
+      bytes += static_cast<std::int64_t>(text_.size());
+      text_.clear();
+    }
+  }
+};
+
 void Time(const char* name, const std::function<void()>& action) {
   QElapsedTimer timer;
   timer.start();
@@ -61,6 +72,10 @@ int main(int argc, char** argv) {
     Time("normalise", [&] { NormaliseWeights(weightTable, controls); });
     Time("matched transfer", [&] { MatchedTransfer(recordTable, weightTable, controls); });
     Time("positional transfer", [&] { PositionalTransfer(recordTable, weightTable, controls); });
+    Time("join only", [&] {
+      TDroppingSink joined;
+      StoreMergedLines(recordTable, joined);
+    });
     const QString out = data + QStringLiteral("/core-merged.tmp");
     Time("join and write merged file", [&] {
       TTextFileWriter merged(out);

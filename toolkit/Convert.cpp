@@ -33,10 +33,3 @@ std::int32_t StrToInt(std::string_view text) {
   return value;
 }
 
-std::string_view Trim(std::string_view text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && IsTrimmedByte(text[first])) ++first;
-  while (last > first && IsTrimmedByte(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}

@@ -15,4 +15,10 @@ bool TryStrToInt(std::string_view text, std::int32_t& value);
 
 // Removes the bytes 0 to 32 at both ends; bytes of 128 and above stay.
 inline bool IsTrimmedByte(char c) { return static_cast<unsigned char>(c) <= 32; }
-std::string_view Trim(std::string_view text);
+inline std::string_view Trim(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && IsTrimmedByte(text[first])) ++first;
+  while (last > first && IsTrimmedByte(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}

@@ -250,7 +250,27 @@ std::size_t TTable::RowTexts(std::int64_t row, std::string_view* out, std::size_
   if (row < 0 || row >= Count()) RaiseListIndexError(row);
   const auto r = static_cast<std::size_t>(row);
   const std::size_t count = CellCount(r);
-  for (std::size_t i = 0; i < count && i < max; ++i) out[i] = CellText(r, i);
+  const std::size_t wanted = std::min(count, max);
+  if (columns_.empty()) {
+    for (std::size_t i = 0; i < wanted; ++i) out[i] = CellText(r, i);
+    return count;
+  }
+  // The line once, then each cell cut from it unless replaced.
+  const std::string_view line = Bytes(lines_[r]);
+  for (std::size_t i = 0; i < wanted; ++i) {
+    const TPodBuffer<CellRef>& replaced = replaced_[i];
+    if (r < replaced.size() && replaced[r] != kUnset) {
+      out[i] = Bytes(replaced[r]);
+      continue;
+    }
+    const TColumnCut& cut = columns_[i];
+    if (cut.start >= line.size()) {
+      out[i] = {};
+    } else {
+      const std::string_view text = line.substr(cut.start, cut.length);
+      out[i] = cut.trimmed ? Trim(text) : text;
+    }
+  }
   return count;
 }
 
