@@ -46,7 +46,7 @@ void RunSave(const TTable& records, const QString& programFolder, TSaveControls&
     // The lines go to the file as they are joined; the block buffer is
     // released on every path.
     TTextFileWriter merged(paths.merged);
-    StoreMergedLines(records, merged);
+    WriteMergedLines(records, merged);
     merged.Commit();
   }
   {

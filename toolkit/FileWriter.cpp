@@ -1,5 +1,9 @@
 #include "toolkit/FileWriter.h"
 
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
+
 #include "toolkit/Errors.h"
 
 namespace {
@@ -29,8 +33,13 @@ void TTextFileWriter::LineAdded() {
 }
 
 void TTextFileWriter::Flush() {
-  const char* data = text_.data();
-  std::int64_t left = static_cast<std::int64_t>(text_.size());
+  WriteOut(text_.data(), text_.size());
+  text_.clear();
+}
+
+void TTextFileWriter::WriteOut(const char* data, std::size_t size) {
+  const std::int64_t start = written_;
+  auto left = static_cast<std::int64_t>(size);
   if (failAfter >= 0 && written_ + left > failAfter) {
     file_.cancelWriting();
     throw EInOutError(
@@ -47,7 +56,18 @@ void TTextFileWriter::Flush() {
     left -= got;
     written_ += got;
   }
-  text_.clear();
+#if defined(__linux__)
+  // The disk starts on these bytes now, so that the wait for them at
+  // Commit() is short; a hint, whatever it returns.
+  if (written_ > start && file_.flush()) {
+    sync_file_range(file_.handle(), start, written_ - start, SYNC_FILE_RANGE_WRITE);
+  }
+#endif
+}
+
+void TTextFileWriter::WriteBlock(std::string_view bytes) {
+  if (text_.size() > 0) Flush();
+  WriteOut(bytes.data(), bytes.size());
 }
 
 void TTextFileWriter::Write(std::string_view bytes) {

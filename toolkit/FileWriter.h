@@ -27,6 +27,9 @@ class TLineSink {
   // the caller before LineAdded().
   char* Grow(std::size_t bytes) { return text_.grow_by(bytes); }
   virtual void LineAdded() {}
+  // The bytes of the lines held (not yet written out).
+  std::string_view Held() const { return {text_.data(), text_.size()}; }
+  void ClearHeld() { text_.clear(); }
 
  protected:
   TPodBuffer<char> text_;
@@ -48,10 +51,13 @@ class TTextFileWriter : public TLineSink {
   ~TTextFileWriter() override;  // without Commit(): the target is left untouched
   void LineAdded() override;
   void Write(std::string_view bytes);  // bytes as they are, no line end
+  // Bytes as they are, straight to the file after the lines held.
+  void WriteBlock(std::string_view bytes);
   void Commit();
 
  private:
   void Flush();
+  void WriteOut(const char* data, std::size_t size);
   QSaveFile file_;
   QString path_;
   std::int64_t written_ = 0;

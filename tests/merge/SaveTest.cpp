@@ -151,4 +151,29 @@ TEST_F(SaveTest, FullDiskKeepsThePreviousMergedFile) {
   EXPECT_FALSE(state.reset);
 }
 
+TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
+  // Enough rows to be joined in chunks on several cores; each row differs.
+  std::vector<std::string> numbers;
+  for (int i = 0; i < 70000; ++i) numbers.push_back(std::to_string(i));
+  AddRecords(records, numbers);
+  state.name = QStringLiteral("big.txt");
+  ASSERT_EQ(Save(), "");
+  TStringList expected;
+  StoreMergedLines(records, expected);
+  const std::string written = ReadBytes(Merged(state.name));
+  EXPECT_EQ(written.size(), expected.Text().size());
+  EXPECT_TRUE(written == expected.Text()) << "the bytes differ";
+
+  // A write failing part-way, and a row short of a record far into the
+  // table: each fails the save and keeps the previous file.
+  SetWriteFailureAfterBytesForTesting(3 << 20);
+  EXPECT_EQ(Save().rfind("Unable to write file \"" + Merged(state.name).toStdString(), 0), 0u);
+  SetWriteFailureAfterBytesForTesting(-1);
+  const std::string_view one[] = {"x"};
+  records.AppendRow("short", one, 1);
+  AddRecords(records, {"1", "2"});
+  EXPECT_EQ(Save(), "List index (20) out of bounds");
+  EXPECT_TRUE(ReadBytes(Merged(state.name)) == written) << "the previous file is kept";
+}
+
 }  // namespace
