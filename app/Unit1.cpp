@@ -75,7 +75,7 @@ class TSaveOnWindow : public TSaveControls {
   explicit TSaveOnWindow(TForm1& form) : f(form) {}
   QString SaveName() override { return f.LabeledEdit4->text(); }
   void StoreLogLines(TLineSink& lines) override {
-    f.Memo1->ForEachLine([&](const std::string& line) { lines.Add(line); });
+    f.Memo1->ForEachLine([&](std::string_view line) { lines.Add(line); });
   }
   void ShowMessage(const QString& text) override { ::ShowMessage(text); }
   void ResetWindow() override {

@@ -6,6 +6,48 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstring>
+
+void TMemoLines::Reset() {
+  bytes_.release();
+  ranges_.clear();
+  ranges_.push_back({0, 0});
+}
+
+TMemoLines::TRange TMemoLines::Store(std::string_view text) {
+  const TRange range{bytes_.size(), text.size()};
+  bytes_.append(text.data(), text.size());
+  return range;
+}
+
+void TMemoLines::Append(std::string_view text) {
+  // The text's bytes in one piece; its line ends become the ranges' bounds.
+  std::size_t offset = bytes_.size();
+  bytes_.append(text.data(), text.size());
+  const char* at = text.data();
+  const char* end = at + text.size();
+  for (;;) {
+    const auto* lineEnd = static_cast<const char*>(std::memchr(at, '\n', end - at));
+    const std::size_t length = (lineEnd ? lineEnd : end) - at;
+    ranges_.push_back({offset, length});
+    if (lineEnd == nullptr) break;
+    offset += length + 1;
+    at = lineEnd + 1;
+  }
+}
+
+void TMemoLines::Replace(std::size_t first, std::size_t last,
+                         const std::vector<std::string>& lines) {
+  const std::size_t removed = last - first + 1;
+  const std::size_t tail = ranges_.size() - last - 1;
+  if (lines.size() > removed) {
+    ranges_.grow_by(lines.size() - removed);
+  }
+  TRange* at = ranges_.data();
+  std::memmove(at + first + lines.size(), at + last + 1, tail * sizeof(TRange));
+  if (lines.size() < removed) ranges_.resize(ranges_.size() - (removed - lines.size()));
+  for (std::size_t i = 0; i < lines.size(); ++i) ranges_[first + i] = Store(lines[i]);
+}
 
 TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -19,16 +61,16 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 QString TMemo::LineText(std::size_t line) const {
-  const std::string& bytes = lines_[line];
+  const std::string_view bytes = lines_[line];
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 void TMemo::SetLineText(std::size_t line, const QString& text) {
-  lines_[line] = text.toStdString();
+  lines_.Replace(line, line, {text.toStdString()});
 }
 
 void TMemo::clear() {
-  lines_.assign(1, std::string());
+  lines_.Reset();
   cursor_ = anchor_ = TPos{};
   verticalScrollBar()->setValue(0);
   UpdateScrollRange();
@@ -38,16 +80,11 @@ void TMemo::clear() {
 void TMemo::AppendLines(std::string_view text) {
   std::string_view rest(text);
   if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
-  const bool empty = lines_.size() == 1 && lines_[0].empty();
-  if (empty) lines_.clear();
-  lines_.reserve(lines_.size() +
-                 static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
-  for (;;) {
-    const std::size_t end = rest.find('\n');
-    lines_.emplace_back(rest.substr(0, end));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
+  if (lines_.size() == 1 && lines_[0].empty()) {
+    lines_.Reset();
+    lines_.Replace(0, 0, {});
   }
+  lines_.Append(rest);
   UpdateScrollRange();
   viewport()->update();
 }
@@ -191,10 +228,7 @@ void TMemo::Replace(TPos from, TPos to, const QString& text) {
     if (i == parts.size() - 1) line.append(tail);
     replacement.push_back(line.toStdString());
   }
-  const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(from.line);
-  lines_.erase(first, lines_.begin() + static_cast<std::ptrdiff_t>(to.line) + 1);
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(from.line), replacement.begin(),
-                replacement.end());
+  lines_.Replace(from.line, to.line, replacement);
   const int column = static_cast<int>(parts.back().size()) +
                      (parts.size() == 1 ? static_cast<int>(head.size()) : 0);
   cursor_ = anchor_ = TPos{from.line + static_cast<std::size_t>(parts.size()) - 1, column};

@@ -1,14 +1,44 @@
 #pragma once
 // The memo: an editable text of lines that wrap, built to hold a transfer
-// log of a million lines. Lines are kept as UTF-8 byte strings, short ones
-// without a heap block of their own; only the lines on screen are laid out.
+// log of a million lines. Lines are kept as UTF-8 bytes in one block; only
+// the lines on screen are laid out.
 
 #include <QAbstractScrollArea>
 #include <QString>
 #include <QTextLayout>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "toolkit/PodBuffer.h"
+
+// The memo's lines: their bytes in one block, each line a range of it. A
+// changed line gets new bytes at the block's end.
+class TMemoLines {
+ public:
+  TMemoLines() { Reset(); }
+  std::size_t size() const { return ranges_.size(); }
+  std::string_view operator[](std::size_t line) const {
+    const TRange& range = ranges_[line];
+    return {bytes_.data() + range.offset, range.length};
+  }
+  // One empty line.
+  void Reset();
+  // Lines separated by '\n' in `text`, after the last line.
+  void Append(std::string_view text);
+  // Lines first..last (inclusive) replaced by `lines`.
+  void Replace(std::size_t first, std::size_t last, const std::vector<std::string>& lines);
+
+ private:
+  struct TRange {
+    std::size_t offset;
+    std::size_t length;
+  };
+  TRange Store(std::string_view text);
+  TPodBuffer<char> bytes_;
+  TPodBuffer<TRange> ranges_;
+};
 
 class TMemo : public QAbstractScrollArea {
   Q_OBJECT
@@ -25,7 +55,7 @@ class TMemo : public QAbstractScrollArea {
   template <typename Sink>
   void ForEachLine(Sink&& sink) const {
     std::size_t count = lines_.size();
-    if (count > 0 && lines_.back().empty()) --count;
+    if (count > 0 && lines_[count - 1].empty()) --count;
     for (std::size_t i = 0; i < count; ++i) sink(lines_[i]);
   }
 
@@ -71,7 +101,7 @@ class TMemo : public QAbstractScrollArea {
   void UpdateScrollRange();
   int VisibleLines() const;
 
-  std::vector<std::string> lines_{std::string()};
+  TMemoLines lines_;
   TPos cursor_, anchor_;
   bool wordWrap_ = true;
   static constexpr int kMargin = 4;

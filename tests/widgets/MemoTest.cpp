@@ -12,7 +12,7 @@ using Lines = std::vector<std::string>;
 
 Lines LineBytes(const TMemo& memo) {
   Lines lines;
-  memo.ForEachLine([&](const std::string& line) { lines.push_back(line); });
+  memo.ForEachLine([&](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 
