@@ -1,8 +1,5 @@
 #include "toolkit/FileWriter.h"
 
-#if defined(__linux__)
-#include <fcntl.h>
-#endif
 
 #include "toolkit/Errors.h"
 
@@ -38,7 +35,6 @@ void TTextFileWriter::Flush() {
 }
 
 void TTextFileWriter::WriteOut(const char* data, std::size_t size) {
-  const std::int64_t start = written_;
   auto left = static_cast<std::int64_t>(size);
   if (failAfter >= 0 && written_ + left > failAfter) {
     file_.cancelWriting();
@@ -56,13 +52,6 @@ void TTextFileWriter::WriteOut(const char* data, std::size_t size) {
     left -= got;
     written_ += got;
   }
-#if defined(__linux__)
-  // The disk starts on these bytes now, so that the wait for them at
-  // Commit() is short; a hint, whatever it returns.
-  if (written_ > start && file_.flush()) {
-    sync_file_range(file_.handle(), start, written_ - start, SYNC_FILE_RANGE_WRITE);
-  }
-#endif
 }
 
 void TTextFileWriter::WriteBlock(std::string_view bytes) {
