@@ -1,5 +1,11 @@
 #include "toolkit/FileWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <thread>
+
 
 #include "toolkit/Errors.h"
 
@@ -69,7 +75,25 @@ void TTextFileWriter::Write(std::string_view bytes) {
 
 void TTextFileWriter::Commit() {
   Flush();
-  if (!file_.commit()) {
+#if defined(__linux__)
+  // The file being replaced gives its disk space back when the last
+  // reference to it goes, which takes a while for a large one. A reference
+  // held across the replacement and let go on a thread of its own keeps
+  // that wait out of the save. O_PATH opens nothing: no device is touched.
+  const int replaced = ::open(QFile::encodeName(path_).constData(),
+                              O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#endif
+  const bool committed = file_.commit();
+#if defined(__linux__)
+  if (replaced >= 0) {
+    try {
+      std::thread([replaced] { ::close(replaced); }).detach();
+    } catch (...) {
+      ::close(replaced);
+    }
+  }
+#endif
+  if (!committed) {
     throw EInOutError(Describe("Unable to write file", path_, file_.errorString()));
   }
 }
