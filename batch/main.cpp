@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
+#include <future>
 #include <string>
 
 #include "merge/RowCountCheck.h"
@@ -143,8 +144,17 @@ int main(int argc, char** argv) {
 
   TTable records, weights;
   try {
-    LoadKarvonFile(files[0], records);
-    AppendWeightCsv(files[1], weights);
+    // The two files are read at once, on two cores; their errors are
+    // reported in the window's order, the Karvon file's first.
+    std::future<void> csv =
+        std::async(std::launch::async, [&] { AppendWeightCsv(files[1], weights); });
+    try {
+      LoadKarvonFile(files[0], records);
+    } catch (...) {
+      csv.wait();
+      throw;
+    }
+    csv.get();
     RunRowCountCheck(records, weights, state);
     if (!state.equal && parser.isSet(requireEqual)) return kCountsDiffer;
     if (parser.isSet(reset)) ResetWeights(records);
