@@ -125,6 +125,14 @@ TEST_F(BatchTest, ExitStatuses) {
   run = Batch(QStringList(base).replaceInStrings(karvon, dir.filePath(QStringLiteral("none.txt"))));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "File not found.\n");
+  // Both files are read at once, but the errors come in the window's order.
+  QStringList bothWrong = QStringList(base).replaceInStrings(karvon, dir.path());
+  bothWrong.replaceInStrings(csv, dir.filePath(QStringLiteral("none.csv")));
+  run = Batch(bothWrong);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Access denied.\n") << "the Karvon file's error first";
+  run = Batch(QStringList(base).replaceInStrings(csv, dir.filePath(QStringLiteral("none.csv"))));
+  EXPECT_EQ(run.err, "File not found.\n");
 
   WriteBytes(csv, "43;12\r\n");
   run = Batch(QStringList(base) << QStringLiteral("--require-equal-counts"));
