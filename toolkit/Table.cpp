@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
@@ -12,14 +13,43 @@ namespace {
 constexpr int kOffsetBits = 40;
 constexpr std::uint64_t kInText = std::uint64_t{1} << 39;
 constexpr std::uint64_t kOffsetMask = kInText - 1;
-// A cell this long or longer keeps its length in 8 bytes before its text (in
-// the arena only).
+// The length of a text kept in the arena with its length in 8 bytes before
+// it: one from kLongFrom bytes on.
 constexpr std::uint64_t kLongLength = (std::uint64_t{1} << (64 - kOffsetBits)) - 1;
+constexpr std::size_t kLongFrom = 0xF00000;
+// A text of up to 7 bytes is kept in the reference itself, tagged by its top
+// byte (0xF0 + length), which no other reference has.
+constexpr std::size_t kInlineMax = 7;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the tag is the reference's last byte");
+inline bool IsInline(std::uint64_t ref) { return (ref >> 59) == 0x1E; }
+inline std::uint64_t Inline(std::string_view text) {
+  std::uint64_t ref = 0;
+  if (!text.empty()) std::memcpy(&ref, text.data(), text.size());
+  return ref | (static_cast<std::uint64_t>(0xF0 | text.size()) << 56);
+}
 }  // namespace
 
 // ---- references
 
-std::string_view TTable::Bytes(CellRef ref) const {
+namespace {
+// A row's references while they are made: on the stack for a usual row.
+class TRowRefs {
+ public:
+  explicit TRowRefs(std::size_t count) {
+    if (count > kLocal) many_.resize(count);
+  }
+  std::uint64_t& operator[](std::size_t i) { return data()[i]; }
+  std::uint64_t* data() { return many_.empty() ? local_ : many_.data(); }
+
+ private:
+  static constexpr std::size_t kLocal = 32;
+  std::uint64_t local_[kLocal];
+  std::vector<std::uint64_t> many_;
+};
+}  // namespace
+
+std::string_view TTable::Bytes(const CellRef& ref) const {
+  if (IsInline(ref)) return {reinterpret_cast<const char*>(&ref), (ref >> 56) & 7};
   std::uint64_t offset = ref & kOffsetMask;
   std::uint64_t length = ref >> kOffsetBits;
   if (ref & kInText) return {text_.data() + offset, static_cast<std::size_t>(length)};
@@ -31,9 +61,10 @@ std::string_view TTable::Bytes(CellRef ref) const {
 }
 
 TTable::CellRef TTable::Store(std::string_view text) {
+  if (text.size() <= kInlineMax) return Inline(text);
   const std::uint64_t offset = arena_.size();
   if (offset > kOffsetMask) throw std::bad_alloc();
-  if (text.size() < kLongLength) {
+  if (text.size() < kLongFrom) {
     arena_.append(text.data(), text.size());
     return offset | (static_cast<std::uint64_t>(text.size()) << kOffsetBits);
   }
@@ -44,9 +75,10 @@ TTable::CellRef TTable::Store(std::string_view text) {
 }
 
 TTable::CellRef TTable::Refer(std::string_view text) {
+  if (text.size() <= kInlineMax) return Inline(text);
   const char* begin = text_.data();
   if (text.data() >= begin && text.data() + text.size() <= begin + text_.size() &&
-      text.size() < kLongLength && !text_.empty()) {
+      text.size() < kLongFrom && !text_.empty()) {
     const auto offset = static_cast<std::uint64_t>(text.data() - begin);
     return offset | kInText | (static_cast<std::uint64_t>(text.size()) << kOffsetBits);
   }
@@ -116,10 +148,13 @@ std::string_view TTable::CellText(std::size_t row, std::size_t cell) const {
 }
 
 void TTable::PutCell(std::size_t row, std::size_t cell, std::string_view text) {
-  // `text` may point into the arena itself, which Store() can move.
+  // `text` may be this table's own: a short one is read into its reference
+  // before anything changes, and a longer one in the arena, which Store()
+  // can move, is copied first.
   const bool inArena =
       text.data() >= arena_.data() && text.data() < arena_.data() + arena_.size();
-  const CellRef ref = inArena ? Store(std::string(text)) : Refer(text);
+  const CellRef ref =
+      text.size() <= kInlineMax ? Inline(text) : inArena ? Store(std::string(text)) : Refer(text);
   if (columns_.empty()) {
     cells_[RowStart(row) + cell] = ref;
     return;
@@ -183,9 +218,12 @@ std::int64_t TTable::AppendRow(std::string_view caption, const std::string_view*
     if (direct) observer_->RowsAppended();
     return row;
   }
-  CellRef* refs = NewRow(count + 1);
+  // The references first: a short text given may be one of this table's,
+  // kept in the cells that NewRow() can move.
+  TRowRefs refs(count + 1);
   refs[0] = Refer(caption);
   for (std::size_t i = 0; i < count; ++i) refs[i + 1] = Refer(subItems[i]);
+  std::memcpy(NewRow(count + 1), refs.data(), (count + 1) * sizeof(CellRef));
   if (direct) observer_->RowsAppended();
   return row;
 }
@@ -196,9 +234,10 @@ std::int64_t TTable::AppendRowCaptionFirst(const std::string_view* subItems, std
   const bool direct = observer_ != nullptr && !IsUpdating();
   if (direct) observer_->RowsAboutToBeAppended(row, row);
   NoteStructureChange();
-  CellRef* refs = NewRow(count + 1);
+  TRowRefs refs(count + 1);
   for (std::size_t i = 0; i < count; ++i) refs[i + 1] = Refer(subItems[i]);
   refs[0] = refs[1];
+  std::memcpy(NewRow(count + 1), refs.data(), (count + 1) * sizeof(CellRef));
   if (direct) observer_->RowsAppended();
   return row;
 }

@@ -102,7 +102,7 @@ class TTable {
 
  private:
   // Offset in the low 39 bits, a mark for the adopted text in bit 39, length
-  // in the high 24 bits.
+  // in the high 24 bits; or a short text itself (see Table.cpp).
   using CellRef = std::uint64_t;
   static constexpr CellRef kUnset = ~CellRef{0};  // a line column not replaced
 
@@ -118,7 +118,9 @@ class TTable {
   }
   std::size_t RowStart(std::size_t row) const { return width_ > 0 ? row * width_ : rowStart_[row]; }
   CellRef* NewRow(std::size_t cells);
-  std::string_view Bytes(CellRef ref) const;
+  // A view of the reference's text; an inline text is viewed where the
+  // reference is stored.
+  std::string_view Bytes(const CellRef& ref) const;
   // A reference to `text`: into the adopted text where it is a view of it,
   // else to a copy at the arena's end.
   CellRef Refer(std::string_view text);

@@ -153,14 +153,23 @@ TEST(LineColumnTable, CellsCutFromAdoptedLines) {
 
 TEST(Table, GeneralCellsReferToTheAdoptedText) {
   TTable table;
-  table.AdoptText(TextOf("12;34;5"));
+  table.AdoptText(TextOf("12;34567890;5"));
   const std::string_view text = table.AdoptedText();
-  const std::string_view cells[] = {text.substr(0, 2), text.substr(3, 2), "copied"};
+  const std::string_view cells[] = {text.substr(0, 2), text.substr(3, 8), "copied"};
   table.AppendRowCaptionFirst(cells, 3);
-  EXPECT_EQ(RowText(table, 0), "12|12|34|copied");
-  EXPECT_EQ(table.SubItem(0, 1).data(), text.data() + 3);
+  EXPECT_EQ(RowText(table, 0), "12|12|34567890|copied");
+  EXPECT_EQ(table.SubItem(0, 1).data(), text.data() + 3) << "a longer cell is not copied";
   table.SetSubItem(0, 1, "x");
   EXPECT_EQ(RowText(table, 0), "12|12|x|copied");
+  // Short texts are kept in the cell's reference: one taken from the table
+  // itself, to replace a cell or to make a new row, stays whole.
+  table.SetSubItem(0, 2, table.SubItem(0, 2).substr(1));
+  for (int i = 0; i < 100; ++i) {
+    const std::string_view own[] = {table.SubItem(0, 2), table.Caption(0)};
+    table.AppendRow(table.SubItem(0, 0), own, 2);
+  }
+  EXPECT_EQ(RowText(table, 0), "12|12|x|opied");
+  EXPECT_EQ(RowText(table, 100), "12|opied|12");
   EXPECT_THROW(table.AdoptText(TextOf("again")), std::logic_error) << "only an empty table";
 }
 
