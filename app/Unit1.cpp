@@ -53,7 +53,7 @@ class TTransferOnWindow : public TTransferControls {
   int TransferMode() override { return f.RadioGroup1->ItemIndex(); }
   std::string TestRowsText() override { return Bytes(f.LabeledEdit3->text()); }
   std::string RecordsLessTestRowsText() override { return Bytes(f.Edit1->text()); }
-  void AppendLogLines(const TLogLines& lines) override { f.Memo1->AppendLines(lines.Text()); }
+  void AppendLogLines(TLogLines&& lines) override { f.Memo1->AppendLines(lines.TakeBytes()); }
   void SetSaveName(const std::string& name) override { f.LabeledEdit4->setText(Text(name)); }
   void EnableSave() override { f.Button4->setEnabled(true); }
 

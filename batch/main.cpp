@@ -52,7 +52,13 @@ struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
   void SetNormalisationLamp(TColor) override {}
   void SetTransferLamp(TColor) override {}
   int TransferMode() override { return mode; }
-  void AppendLogLines(const TLogLines& lines) override { log.Append(lines); }
+  void AppendLogLines(TLogLines&& lines) override {
+    if (log.Count() == 0) {
+      log = std::move(lines);
+    } else {
+      log.Append(lines);
+    }
+  }
   void SetSaveName(const std::string& name) override { saveName = name; }
   void EnableSave() override {}
 

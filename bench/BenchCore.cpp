@@ -29,7 +29,7 @@ struct TQuietControls : TTransferControls {
   int TransferMode() override { return 0; }
   std::string TestRowsText() override { return "10"; }
   std::string RecordsLessTestRowsText() override { return "999990"; }
-  void AppendLogLines(const TLogLines& lines) override { logLines += lines.Count(); }
+  void AppendLogLines(TLogLines&& lines) override { logLines += lines.Count(); }
   void SetSaveName(const std::string&) override {}
   void EnableSave() override {}
 };

@@ -5,11 +5,10 @@
 #include <new>
 #include <vector>
 
-#include "toolkit/PodBuffer.h"
-
 #include "records/KarvonFormat.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
+#include "toolkit/PodBuffer.h"
 #include "toolkit/Table.h"
 
 std::int32_t WeightColumn = 0;
@@ -132,10 +131,10 @@ void WithLog(TTransferControls& controls, Body body) {
   try {
     body(log);
   } catch (...) {
-    if (log.Count() > 0) controls.AppendLogLines(log);
+    if (log.Count() > 0) controls.AppendLogLines(std::move(log));
     throw;
   }
-  if (log.Count() > 0) controls.AppendLogLines(log);
+  if (log.Count() > 0) controls.AppendLogLines(std::move(log));
 }
 
 }  // namespace

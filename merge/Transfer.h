@@ -45,6 +45,10 @@ class TLogLines {
   }
   void Reserve(std::size_t bytes) { bytes_.reserve(bytes_.size() + bytes); }
   std::string_view Text() const { return {bytes_.data(), bytes_.size()}; }
+  TPodBuffer<char> TakeBytes() {
+    count_ = 0;
+    return std::move(bytes_);
+  }
   std::int64_t Count() const { return count_; }
 
  private:
@@ -59,14 +63,15 @@ class TTransferControls {
   virtual void ClearLog() = 0;           // Memo1
   virtual int WeightColumnChoice() = 0;  // RadioGroup2 item index, -1 for none
   virtual void ShowMessage(const std::string& text) = 0;
-  virtual void SetNormalisationLamp(TColor color) = 0;      // bgraLedEx1
-  virtual void SetTransferLamp(TColor color) = 0;           // bgraLedEx2
-  virtual int TransferMode() = 0;                           // RadioGroup1 item index
-  virtual std::string TestRowsText() = 0;                   // LabeledEdit3
-  virtual std::string RecordsLessTestRowsText() = 0;        // Edit1
-  virtual void AppendLogLines(const TLogLines& lines) = 0;  // Memo1
-  virtual void SetSaveName(const std::string& name) = 0;    // LabeledEdit4
-  virtual void EnableSave() = 0;                            // Button4
+  virtual void SetNormalisationLamp(TColor color) = 0;  // bgraLedEx1
+  virtual void SetTransferLamp(TColor color) = 0;       // bgraLedEx2
+  virtual int TransferMode() = 0;                       // RadioGroup1 item index
+  virtual std::string TestRowsText() = 0;               // LabeledEdit3
+  virtual std::string RecordsLessTestRowsText() = 0;    // Edit1
+  // The lines are handed over: the memo may keep their bytes as they are.
+  virtual void AppendLogLines(TLogLines&& lines) = 0;     // Memo1
+  virtual void SetSaveName(const std::string& name) = 0;  // LabeledEdit4
+  virtual void EnableSave() = 0;                          // Button4
 };
 
 // The whole run of "< Áttölt <". An error ends it where it arises; nothing

@@ -32,4 +32,3 @@ std::int32_t StrToInt(std::string_view text) {
   if (!TryStrToInt(text, value)) RaiseConvertError(text);
   return value;
 }
-

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <thread>
 
-
 #include "toolkit/Errors.h"
 
 namespace {
@@ -80,8 +79,8 @@ void TTextFileWriter::Commit() {
   // reference to it goes, which takes a while for a large one. A reference
   // held across the replacement and let go on a thread of its own keeps
   // that wait out of the save. O_PATH opens nothing: no device is touched.
-  const int replaced = ::open(QFile::encodeName(path_).constData(),
-                              O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  const int replaced =
+      ::open(QFile::encodeName(path_).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
 #endif
   const bool committed = file_.commit();
 #if defined(__linux__)

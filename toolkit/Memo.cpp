@@ -22,12 +22,25 @@ TMemoLines::TRange TMemoLines::Store(std::string_view text) {
 
 void TMemoLines::Append(std::string_view text) {
   // The text's bytes in one piece; its line ends become the ranges' bounds.
-  std::size_t offset = bytes_.size();
+  const std::size_t offset = bytes_.size();
   bytes_.append(text.data(), text.size());
-  const char* at = text.data();
-  const char* end = at + text.size();
+  AddRanges(offset, text.size());
+}
+
+void TMemoLines::Adopt(TPodBuffer<char>&& text) {
+  bytes_ = std::move(text);
+  ranges_.clear();
+  std::size_t size = bytes_.size();
+  if (size > 0 && bytes_[size - 1] == '\n') --size;
+  AddRanges(0, size);
+}
+
+void TMemoLines::AddRanges(std::size_t offset, std::size_t size) {
+  const char* at = bytes_.data() + offset;
+  const char* end = at + size;
   for (;;) {
-    const auto* lineEnd = static_cast<const char*>(std::memchr(at, '\n', end - at));
+    const auto* lineEnd =
+        at == end ? nullptr : static_cast<const char*>(std::memchr(at, '\n', end - at));
     const std::size_t length = (lineEnd ? lineEnd : end) - at;
     ranges_.push_back({offset, length});
     if (lineEnd == nullptr) break;
@@ -85,6 +98,16 @@ void TMemo::AppendLines(std::string_view text) {
     lines_.Replace(0, 0, {});
   }
   lines_.Append(rest);
+  UpdateScrollRange();
+  viewport()->update();
+}
+
+void TMemo::AppendLines(TPodBuffer<char>&& text) {
+  if (!(lines_.size() == 1 && lines_[0].empty())) {
+    AppendLines(std::string_view(text.data(), text.size()));
+    return;
+  }
+  lines_.Adopt(std::move(text));
   UpdateScrollRange();
   viewport()->update();
 }

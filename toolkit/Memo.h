@@ -27,6 +27,9 @@ class TMemoLines {
   void Reset();
   // Lines separated by '\n' in `text`, after the last line.
   void Append(std::string_view text);
+  // The lines of `text` (separated by '\n', a final one ignored) as the only
+  // lines, keeping its bytes.
+  void Adopt(TPodBuffer<char>&& text);
   // Lines first..last (inclusive) replaced by `lines`.
   void Replace(std::size_t first, std::size_t last, const std::vector<std::string>& lines);
 
@@ -36,6 +39,7 @@ class TMemoLines {
     std::size_t length;
   };
   TRange Store(std::string_view text);
+  void AddRanges(std::size_t offset, std::size_t size);  // of bytes_ [offset, offset + size)
   TPodBuffer<char> bytes_;
   TPodBuffer<TRange> ranges_;
 };
@@ -50,6 +54,8 @@ class TMemo : public QAbstractScrollArea {
   void clear();
   // Appends lines, each ended by '\n' in `text`, in one go, after the last line.
   void AppendLines(std::string_view text);
+  // The same, keeping the block's bytes where they are when the memo is empty.
+  void AppendLines(TPodBuffer<char>&& text);
   // Each line as UTF-8 bytes; an empty memo has none, and a final line end
   // makes no extra empty line.
   template <typename Sink>

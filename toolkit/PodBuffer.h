@@ -52,7 +52,8 @@ class TPodBuffer {
   void reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
     const std::size_t bytes = pod_buffer::Capacity(capacity * sizeof(T));
-    data_ = static_cast<T*>(pod_buffer::Grow(data_, size_ * sizeof(T), capacity_ * sizeof(T), bytes));
+    data_ =
+        static_cast<T*>(pod_buffer::Grow(data_, size_ * sizeof(T), capacity_ * sizeof(T), bytes));
     capacity_ = bytes / sizeof(T);
   }
   // Room for `count` more values, growing by half again when full.

@@ -60,8 +60,9 @@ const char* FindLineEnd(const char* from, const char* to) {
   const __m128i z = _mm_set1_epi8(kCtrlZ);
   while (to - from >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
-                                     _mm_cmpeq_epi8(bytes, z));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+                     _mm_cmpeq_epi8(bytes, z));
     const int mask = _mm_movemask_epi8(hit);
     if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
     from += 16;

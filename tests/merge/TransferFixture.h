@@ -26,7 +26,7 @@ struct TTransferState : TTransferControls {
   int TransferMode() override { return mode; }
   std::string TestRowsText() override { return testRows; }
   std::string RecordsLessTestRowsText() override { return edit1; }
-  void AppendLogLines(const TLogLines& lines) override {
+  void AppendLogLines(TLogLines&& lines) override {
     const std::string_view text = lines.Text();
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "toolkit/Memo.h"
+#include "toolkit/PodBuffer.h"
 
 namespace {
 
@@ -27,6 +28,24 @@ TEST(Memo, LinesAsTheLogSeesThem) {
   EXPECT_EQ(LineBytes(memo), (Lines{"a", "", "b"})) << "a final line end adds no line";
   memo.clear();
   EXPECT_EQ(LineBytes(memo), Lines{});
+}
+
+TPodBuffer<char> Block(std::string_view text) {
+  TPodBuffer<char> block;
+  block.append(text.data(), text.size());
+  return block;
+}
+
+TEST(Memo, HandedOverLinesAreKeptAndEditable) {
+  TMemo memo;
+  memo.AppendLines(Block("1->1\n2->2\n"));  // an empty memo keeps the block
+  memo.AppendLines(Block("3->3\n"));        // a memo with lines copies it
+  EXPECT_EQ(LineBytes(memo), (Lines{"1->1", "2->2", "3->3"}));
+  memo.setFocus();
+  QTest::keyClick(&memo, Qt::Key_End);
+  QTest::keyClicks(&memo, QStringLiteral("!"));
+  QTest::keyClick(&memo, Qt::Key_Return);
+  EXPECT_EQ(LineBytes(memo), (Lines{"1->1!", "", "2->2", "3->3"}));
 }
 
 TEST(Memo, TypingEditsLines) {
