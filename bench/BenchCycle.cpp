@@ -5,7 +5,12 @@
 // needs to read both inputs and write a file of the merged size with plain
 // system calls; every figure is also given as a ratio to it.
 //
-//   oxbelt-bench-cycle [RECORDS] [DATA-FOLDER]
+// The machine is noisy, and memory it has not touched for a while costs more
+// to fill: the matched cycle, the batch and the floor are each run several
+// times, and the best and the median run are shown (the floor's best is the
+// one the ratios are taken to).
+//
+//   oxbelt-bench-cycle [RECORDS] [DATA-FOLDER] [RUNS]
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -16,7 +21,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/Unit1.h"
@@ -35,6 +42,7 @@ double PeakMiB() {
 
 double FloorSeconds(const QString& karvon, const QString& csv, qint64 mergedBytes,
                     const QString& scratch, bool sync) {
+  QFile::remove(scratch);  // a file replaced would be freed inside the timing
   QElapsedTimer timer;
   timer.start();
   std::vector<char> block(1 << 20);
@@ -57,9 +65,15 @@ double FloorSeconds(const QString& karvon, const QString& csv, qint64 mergedByte
 
 struct TStep {
   const char* name;
-  double seconds;
-  double peak;
+  std::vector<double> seconds;
+  double peak = 0;
 };
+
+double Best(std::vector<double> v) { return *std::min_element(v.begin(), v.end()); }
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 
 }  // namespace
 
@@ -68,6 +82,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   InitialiseApplication(QStringLiteral("Oxbelt"));
   const TBenchInputs inputs = PrepareInputs(argc, argv);
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   const std::int64_t records = inputs.records;
   const QString& data = inputs.folder;
   const QString& karvon = inputs.karvon;
@@ -87,39 +102,54 @@ int main(int argc, char** argv) {
     timer.start();
     action();
     QCoreApplication::processEvents();  // the repaint that shows the result
-    steps.push_back({name, timer.nsecsElapsed() / 1e9, PeakMiB()});
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    auto found = std::find_if(steps.begin(), steps.end(),
+                              [&](const TStep& s) { return std::strcmp(s.name, name) == 0; });
+    if (found == steps.end()) found = steps.insert(steps.end(), TStep{name, {}, 0});
+    found->seconds.push_back(seconds);
+    found->peak = PeakMiB();
     if (!dialogs.errors.isEmpty()) {
       std::fprintf(stderr, "%s: %s\n", name, qPrintable(dialogs.errors.last()));
       std::exit(1);
     }
+    return seconds;
   };
   const auto load = [&] {
     dialogs.ChooseFile(karvon);
-    step("load Karvon", [&] { form.Button1->click(); });
+    double seconds = step("load Karvon", [&] { form.Button1->click(); });
     dialogs.ChooseFile(csv);
-    step("load CSV", [&] { form.Button2->click(); });
-    step("check", [&] { form.Button5->click(); });
+    seconds += step("load CSV", [&] { form.Button2->click(); });
+    seconds += step("check", [&] { form.Button5->click(); });
     form.RadioGroup2->SetItemIndex(0);
+    return seconds;
   };
-  load();
-  step("transfer, matched", [&] { form.Button3->click(); });
-  // A picture of the window after the transfer, to look at it.
-  if (!qEnvironmentVariableIsEmpty("OXBELT_SCREENSHOT")) {
-    form.grab().save(qEnvironmentVariable("OXBELT_SCREENSHOT"));
+  std::vector<double> cycles;
+  qint64 memoLines = 0;
+  qint64 mergedBytes = 0;
+  for (int run = 0; run < runs; ++run) {
+    form.RadioGroup1->SetItemIndex(0);
+    double cycle = load();
+    cycle += step("transfer, matched", [&] { form.Button3->click(); });
+    // A picture of the window after the transfer, to look at it.
+    if (run == 0 && !qEnvironmentVariableIsEmpty("OXBELT_SCREENSHOT")) {
+      form.grab().save(qEnvironmentVariable("OXBELT_SCREENSHOT"));
+    }
+    memoLines = static_cast<qint64>(form.Memo1->LineCount());
+    const QString merged = folder + QStringLiteral("/Osszefuzott/") + form.LabeledEdit4->text();
+    cycle += step("save", [&] { form.Button4->click(); });
+    mergedBytes = QFileInfo(merged).size();
+    cycles.push_back(cycle);
   }
-  const qint64 memoLines = static_cast<qint64>(form.Memo1->LineCount());
-  const QString merged = folder + QStringLiteral("/Osszefuzott/") + form.LabeledEdit4->text();
-  step("save", [&] { form.Button4->click(); });
-  const qint64 mergedBytes = QFileInfo(merged).size();
+  const double windowPeak = PeakMiB();
   load();
   form.RadioGroup1->SetItemIndex(1);
   step("transfer, positional", [&] { form.Button3->click(); });
   step("weight reset", [&] { form.Button6->click(); });
 
-  // The same cycle through the batch command, in a process of its own.
-  double batchSeconds = 0;
+  // The same cycle through the batch command, each run in a process of its own.
+  std::vector<double> batchSeconds;
   double batchPeak = 0;
-  {
+  for (int run = 0; run < runs; ++run) {
     // fork and wait4 rather than QProcess: wait4 reports the child's own peak.
     const QByteArray program =
         (QCoreApplication::applicationDirPath() + QStringLiteral("/oxbelt-batch")).toLocal8Bit();
@@ -139,35 +169,43 @@ int main(int argc, char** argv) {
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    batchSeconds = timer.nsecsElapsed() / 1e9;
+    batchSeconds.push_back(timer.nsecsElapsed() / 1e9);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::fprintf(stderr, "oxbelt-batch failed\n");
       return 1;
     }
-    batchPeak = usage.ru_maxrss / 1024.0;
+    batchPeak = std::max(batchPeak, usage.ru_maxrss / 1024.0);
   }
 
   const QString scratch = data + QStringLiteral("/floor.tmp");
-  const double floor = FloorSeconds(karvon, csv, mergedBytes, scratch, false);
-  const double floorSynced = FloorSeconds(karvon, csv, mergedBytes, scratch, true);
+  std::vector<double> floors, floorsSynced;
+  for (int run = 0; run < runs; ++run) {
+    floors.push_back(FloorSeconds(karvon, csv, mergedBytes, scratch, false));
+    floorsSynced.push_back(FloorSeconds(karvon, csv, mergedBytes, scratch, true));
+  }
   QFile::remove(scratch);
+  const double floor = Best(floors);
 
   const double inputMiB = (QFileInfo(karvon).size() + QFileInfo(csv).size()) / 1048576.0;
   std::printf("records %lld, Karvon %.1f MiB, CSV %.1f MiB, merged %.1f MiB, memo lines %lld\n",
               static_cast<long long>(records), QFileInfo(karvon).size() / 1048576.0,
               QFileInfo(csv).size() / 1048576.0, mergedBytes / 1048576.0,
               static_cast<long long>(memoLines));
-  std::printf("floor (read both, write merged size): %.3f s; with fsync %.3f s\n", floor,
-              floorSynced);
-  std::printf("%-22s %9s %9s %10s\n", "step", "seconds", "x floor", "peak MiB");
-  double cycle = 0;
-  for (const TStep& s : steps) {
-    std::printf("%-22s %9.3f %9.1f %10.0f\n", s.name, s.seconds, s.seconds / floor, s.peak);
-  }
-  for (std::size_t i = 0; i < 5; ++i) cycle += steps[i].seconds;
-  std::printf("%-22s %9.3f %9.1f %10.0f  (%.2f x inputs)\n", "whole cycle, matched", cycle,
-              cycle / floor, steps[4].peak, steps[4].peak / inputMiB);
-  std::printf("%-22s %9.3f %9.1f %10.0f  (%.2f x inputs)\n", "oxbelt-batch, matched", batchSeconds,
-              batchSeconds / floor, batchPeak, batchPeak / inputMiB);
+  std::printf("floor (read both, write merged size), best of %d: %.3f s (median %.3f); with fsync "
+              "%.3f s\n",
+              runs, floor, Median(floors), Best(floorsSynced));
+  std::printf("%-22s %8s %8s %8s %8s %9s\n", "step", "best s", "x floor", "median s", "x floor",
+              "peak MiB");
+  const auto row = [&](const char* name, const std::vector<double>& seconds, double peak,
+                       const char* note) {
+    std::printf("%-22s %8.3f %8.1f %8.3f %8.1f %9.0f%s\n", name, Best(seconds),
+                Best(seconds) / floor, Median(seconds), Median(seconds) / floor, peak, note);
+  };
+  for (const TStep& s : steps) row(s.name, s.seconds, s.peak, "");
+  char note[64];
+  std::snprintf(note, sizeof note, "  (%.2f x inputs)", windowPeak / inputMiB);
+  row("whole cycle, matched", cycles, windowPeak, note);
+  std::snprintf(note, sizeof note, "  (%.2f x inputs)", batchPeak / inputMiB);
+  row("oxbelt-batch, matched", batchSeconds, batchPeak, note);
   return 0;
 }
