@@ -43,13 +43,10 @@ void RunSave(const TTable& records, const QString& programFolder, TSaveControls&
   const TSavePaths paths = SavePaths(programFolder, saveName);
   if (!saveName.isEmpty()) CheckSaveName(saveName, paths.merged);
   {
-    // The lines go to the file as they are joined; the block buffer is
-    // released on every path.
+    // The lines go to the file as they are joined.
     TTextFileWriter merged(paths.merged);
     WriteMergedLines(records, merged);
     merged.Commit();
-  }
-  {
     TTextFileWriter log(paths.log);
     controls.StoreLogLines(log);
     log.Commit();

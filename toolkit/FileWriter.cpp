@@ -28,6 +28,14 @@ TTextFileWriter::TTextFileWriter(const QString& path) : file_(path), path_(path)
 
 TTextFileWriter::~TTextFileWriter() {
   if (file_.isOpen()) file_.cancelWriting();
+  if (replaced_ >= 0) {
+    const int replaced = replaced_;
+    try {
+      std::thread([replaced] { ::close(replaced); }).detach();
+    } catch (...) {
+      ::close(replaced);
+    }
+  }
 }
 
 void TTextFileWriter::LineAdded() {
@@ -74,25 +82,16 @@ void TTextFileWriter::Write(std::string_view bytes) {
 
 void TTextFileWriter::Commit() {
   Flush();
+  text_.release();
 #if defined(__linux__)
   // The file being replaced gives its disk space back when the last
-  // reference to it goes, which takes a while for a large one. A reference
-  // held across the replacement and let go on a thread of its own keeps
-  // that wait out of the save. O_PATH opens nothing: no device is touched.
-  const int replaced =
-      ::open(QFile::encodeName(path_).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  // reference to it goes, which takes a while for a large one (and the next
+  // sync of any file waits for it). A reference is held across the
+  // replacement and let go after the writer, on a thread of its own.
+  // O_PATH opens nothing: no device is touched.
+  replaced_ = ::open(QFile::encodeName(path_).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
 #endif
-  const bool committed = file_.commit();
-#if defined(__linux__)
-  if (replaced >= 0) {
-    try {
-      std::thread([replaced] { ::close(replaced); }).detach();
-    } catch (...) {
-      ::close(replaced);
-    }
-  }
-#endif
-  if (!committed) {
+  if (!file_.commit()) {
     throw EInOutError(Describe("Unable to write file", path_, file_.errorString()));
   }
 }

@@ -48,7 +48,10 @@ class TStringList : public TLineSink {
 class TTextFileWriter : public TLineSink {
  public:
   explicit TTextFileWriter(const QString& path);
-  ~TTextFileWriter() override;  // without Commit(): the target is left untouched
+  // Without Commit(): the target is left untouched. After it, the file it
+  // replaced is let go; keep the writer until other files are saved, so
+  // that their syncs need not wait for its space to be freed.
+  ~TTextFileWriter() override;
   void LineAdded() override;
   void Write(std::string_view bytes);  // bytes as they are, no line end
   // Bytes as they are, straight to the file after the lines held.
@@ -61,6 +64,7 @@ class TTextFileWriter : public TLineSink {
   QSaveFile file_;
   QString path_;
   std::int64_t written_ = 0;
+  int replaced_ = -1;  // the file replaced, held until the writer goes
 };
 
 // Fault seam for tests: once set, a write fails as a full disk does after
