@@ -5,8 +5,10 @@
 #include "records/KarvonFormat.h"
 #include "records/KarvonLoading.h"
 #include "support/TestFiles.h"
+#include "toolkit/Errors.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/Table.h"
+#include "toolkit/TextFileReader.h"
 
 namespace {
 
@@ -155,6 +157,28 @@ TEST(KarvonFile, LoadsOneRowPerLineAndStoresWithCrLf) {
   TStringList none;
   StoreMergedLines(empty, none);
   EXPECT_EQ(none.Text(), "");
+}
+
+TEST(KarvonFile, AppendsToRowsThereAndKeepsThemOnAReadError) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("k.txt"));
+  const std::string a = KarvonLine("0000042", "012,5");
+  const std::string b = KarvonLine("0000043", "7");
+  WriteBytes(path, a + "\r\n" + b + "\r\n");
+  TTable table;
+  LoadKarvonFile(path, table);
+  LoadKarvonFile(path, table);  // a table with rows keeps them
+  ASSERT_EQ(table.Count(), 4);
+  EXPECT_EQ(table.SubItem(3, kBsorszSubItem), "0000043");
+  EXPECT_EQ(table.SubItem(2, kSulySubItem), "012,5");
+
+  TTable partial;
+  SetReadFailureAfterBytesForTesting(static_cast<std::int64_t>(a.size() + 5));
+  EXPECT_THROW(LoadKarvonFile(path, partial), EInOutError);
+  SetReadFailureAfterBytesForTesting(-1);
+  ASSERT_EQ(partial.Count(), 1) << "the rows read before the error stay";
+  EXPECT_EQ(partial.SubItem(0, kBsorszSubItem), "0000042");
+  EXPECT_FALSE(partial.IsUpdating());
 }
 
 }  // namespace

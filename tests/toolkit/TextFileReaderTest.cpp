@@ -84,6 +84,31 @@ TEST(TextFileReader, LinesAcrossBlockBoundaries) {
   EXPECT_EQ(ReadAll(path), (std::vector<std::string>{longLine, longLine}));
 }
 
+TEST(TextFileReader, ReadFailingPartWayGivesTheWholeLinesFirst) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("f.txt"));
+  WriteBytes(path, "first\r\nsecond\r\nthird\r\n");
+  // Fails after "first\r\nsec": the part of "second" is not a line.
+  SetReadFailureAfterBytesForTesting(10);
+  TTextFileReader reader(path);
+  SetReadFailureAfterBytesForTesting(-1);
+  ASSERT_FALSE(reader.Eof());
+  EXPECT_EQ(reader.ReadLine(), "first");
+  try {
+    reader.Eof();
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& error) {
+    EXPECT_STREQ(error.what(), "Disk read error");
+  }
+  // A CR as the last byte read may be half of a CR LF: its line waits too.
+  WriteBytes(path, "a\rb\r\n");
+  SetReadFailureAfterBytesForTesting(4);
+  TTextFileReader cut(path);
+  SetReadFailureAfterBytesForTesting(-1);
+  EXPECT_EQ(cut.ReadLine(), "a");
+  EXPECT_THROW(cut.Eof(), EInOutError);
+}
+
 TEST(TextFileReader, OpenErrorsNameTheCause) {
   QTemporaryDir dir;
   const auto message = [](const QString& path) -> std::string {
