@@ -23,8 +23,8 @@ std::size_t HugePages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHug
 // MAP_FAILED; inaccessible unless `usable`.
 void* AlignedRange(std::size_t bytes, bool usable) {
   const int protection = usable ? PROT_READ | PROT_WRITE : PROT_NONE;
-  void* range = mmap(nullptr, bytes + kHugePage, protection,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (usable ? 0 : MAP_NORESERVE);
+  void* range = mmap(nullptr, bytes + kHugePage, protection, flags, -1, 0);
   if (range == MAP_FAILED) return MAP_FAILED;
   const auto start = reinterpret_cast<std::uintptr_t>(range);
   const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
