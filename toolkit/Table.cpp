@@ -23,9 +23,24 @@ constexpr std::size_t kInlineMax = 7;
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the tag is the reference's last byte");
 inline bool IsInline(std::uint64_t ref) { return (ref >> 59) == 0x1E; }
 inline std::uint64_t Inline(std::string_view text) {
+  // Two overlapping loads of fixed size instead of a copy of any size.
+  const char* at = text.data();
+  const std::size_t n = text.size();
   std::uint64_t ref = 0;
-  if (!text.empty()) std::memcpy(&ref, text.data(), text.size());
-  return ref | (static_cast<std::uint64_t>(0xF0 | text.size()) << 56);
+  if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, at, 4);
+    std::memcpy(&tail, at + n - 4, 4);
+    ref = head | (static_cast<std::uint64_t>(tail) << ((n - 4) * 8));
+  } else if (n >= 2) {
+    std::uint16_t head, tail;
+    std::memcpy(&head, at, 2);
+    std::memcpy(&tail, at + n - 2, 2);
+    ref = head | (static_cast<std::uint64_t>(tail) << ((n - 2) * 8));
+  } else if (n == 1) {
+    ref = static_cast<unsigned char>(at[0]);
+  }
+  return ref | (static_cast<std::uint64_t>(0xF0 | n) << 56);
 }
 }  // namespace
 

@@ -151,6 +151,28 @@ TEST(LineColumnTable, CellsCutFromAdoptedLines) {
   EXPECT_EQ(RowText(table, 1), "y|a|b");
 }
 
+TEST(Table, EveryShortLengthKeepsItsBytes) {
+  // Lengths 0 to 9 around the texts kept in the reference itself, with every
+  // byte value among them.
+  TTable table;
+  std::vector<std::string> texts;
+  for (int length = 0; length <= 9; ++length) {
+    for (int first = 0; first < 256; first += 37) {
+      std::string text;
+      for (int i = 0; i < length; ++i) text += static_cast<char>((first + 71 * i) & 0xFF);
+      texts.push_back(text);
+      const std::string_view cells[] = {text};
+      table.AppendRowCaptionFirst(cells, 1);
+      table.SetSubItem(table.Count() - 1, 0, std::string(text.rbegin(), text.rend()));
+    }
+  }
+  for (std::size_t row = 0; row < texts.size(); ++row) {
+    const auto r = static_cast<std::int64_t>(row);
+    ASSERT_EQ(table.Caption(r), texts[row]) << row;
+    ASSERT_EQ(table.SubItem(r, 0), std::string(texts[row].rbegin(), texts[row].rend())) << row;
+  }
+}
+
 TEST(Table, GeneralCellsReferToTheAdoptedText) {
   TTable table;
   table.AdoptText(TextOf("12;34567890;5"));
