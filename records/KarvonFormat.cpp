@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "toolkit/Convert.h"
 #include "toolkit/FileWriter.h"
@@ -82,12 +83,24 @@ inline char* CopyText(char* out, std::string_view text) {
   return out + n;
 }
 
+template <int kTabs>
+inline char* Tabs(char* out) {
+  for (int t = 0; t < kTabs; ++t) out[t] = '\t';
+  return out + kTabs;
+}
+
+// One step per field, unrolled, so that each field's copy and tab run are
+// code of their own.
+template <std::size_t... kFields>
+inline char* JoinFields(const std::array<std::string_view, kKarvonFieldCount>& texts, char* out,
+                        std::index_sequence<kFields...>) {
+  ((out = Tabs<kKarvonFields[kFields].tabsAfter>(CopyText(out, texts[kFields]))), ...);
+  return out;
+}
+
 // Writes the joined line; `out` has room for JoinedSize() bytes.
 void JoinTexts(const std::array<std::string_view, kKarvonFieldCount>& texts, char* out) {
-  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
-    out = CopyText(out, texts[f]);
-    for (int t = 0; t < kKarvonFields[f].tabsAfter; ++t) *out++ = '\t';
-  }
+  JoinFields(texts, out, std::make_index_sequence<kKarvonFieldCount>());
 }
 
 }  // namespace
