@@ -8,7 +8,8 @@
 // take a whole file's bytes as its own text (AdoptText), and its cells then
 // refer to them where they stand, without a copy. In general each cell is one
 // 64-bit reference, into the adopted text or into an arena of the table's
-// own; a cell that is replaced gets new bytes at the arena's end. A table of
+// own, or holding a text of up to 7 bytes itself; a cell that is replaced
+// gets new bytes at the arena's end unless it is that short. A table of
 // lines cut at fixed byte columns (the records) keeps only a reference to
 // each row's line and cuts the cells from it when they are read; a replaced
 // cell is kept beside the line, in a column of references of its own.
