@@ -150,10 +150,11 @@ int main(int argc, char** argv) {
 
   TTable records, weights;
   try {
-    // The two files are read at once, on two cores; their errors are
-    // reported in the window's order, the Karvon file's first.
-    std::future<void> csv =
-        std::async(std::launch::async, [&] { AppendWeightCsv(files[1], weights); });
+    // The two files are read at once, on two cores (or one after the other
+    // when no thread can be had); their errors are reported in the window's
+    // order, the Karvon file's first.
+    std::future<void> csv = std::async(std::launch::async | std::launch::deferred,
+                                       [&] { AppendWeightCsv(files[1], weights); });
     try {
       LoadKarvonFile(files[0], records);
     } catch (...) {

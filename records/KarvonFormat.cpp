@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -179,7 +180,13 @@ void WriteMergedLines(const TTable& records, TTextFileWriter& file) {
       if (stopped) return;
     }
   };
-  std::thread helper(joiner);
+  std::thread helper;
+  try {
+    helper = std::thread(joiner);
+  } catch (const std::system_error&) {
+    StoreMergedLines(records, file);  // no second thread: one joins all
+    return;
+  }
   joiner();
   helper.join();
   if (error) std::rethrow_exception(error);
