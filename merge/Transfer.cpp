@@ -218,6 +218,14 @@ void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& 
       for (std::int64_t j = 0; j < convertedRows; ++j) {
         const std::int32_t number = wanted[static_cast<std::size_t>(j)];
         const std::uint32_t row = found[static_cast<std::size_t>(j)];
+        // The record rows are met in the weights' order, anywhere in the
+        // table: the one a few steps ahead is fetched meanwhile.
+        constexpr std::int64_t kAhead = 8;
+        if (j + kAhead < convertedRows) {
+          const std::uint32_t ahead = found[static_cast<std::size_t>(j + kAhead)];
+          if (ahead != TFirstRowBySequence::kNone)
+            records.WillReplace(testRows + (ahead & ~TFirstRowBySequence::kOddText), kSulySubItem);
+        }
         // The line is written once the row's outcome is known: an error
         // leaves no part of it.
         char line[64];

@@ -183,6 +183,19 @@ void TTable::PutCell(std::size_t row, std::size_t cell, std::string_view text) {
   replaced[row] = ref;
 }
 
+void TTable::WillReplace(std::int64_t row, std::int64_t index) const {
+  const auto cell = static_cast<std::size_t>(index + 1);
+  const auto r = static_cast<std::size_t>(row);
+  if (row < 0 || index < 0 || row >= rows_) return;
+  if (!columns_.empty()) {
+    if (cell < replaced_.size() && r < replaced_[cell].size()) {
+      __builtin_prefetch(replaced_[cell].data() + r, 1);
+    }
+  } else if (cell < CellCount(r)) {
+    __builtin_prefetch(cells_.data() + RowStart(r) + cell, 1);
+  }
+}
+
 void TTable::Reserve(std::size_t cells, std::size_t bytes) {
   if (!columns_.empty()) {
     lines_.reserve(lines_.size() + cells / columns_.size());

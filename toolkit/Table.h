@@ -98,6 +98,10 @@ class TTable {
   void EndUpdate();
   bool IsUpdating() const { return updateCount_ > 0; }
 
+  // A hint that the sub-item will soon be replaced: its place is fetched
+  // into the cache. Nothing is checked or changed.
+  void WillReplace(std::int64_t row, std::int64_t index) const;
+
   // Space for about this many cells and bytes more (a hint only).
   void Reserve(std::size_t cells, std::size_t bytes);
 
