@@ -49,3 +49,9 @@ std::string KarvonLine(const std::string& bsorsz, const std::string& suly,
   Place(line, 20, suly);
   return line;
 }
+
+TPodBuffer<char> BlockOf(std::string_view bytes) {
+  TPodBuffer<char> block;
+  block.append(bytes.data(), bytes.size());
+  return block;
+}

@@ -6,10 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/PodBuffer.h"
+
 class TTable;
 
 void WriteBytes(const QString& path, std::string_view bytes);
 std::string ReadBytes(const QString& path);
+
+// A block of the given bytes, as a file's bytes are handed over.
+TPodBuffer<char> BlockOf(std::string_view bytes);
 
 // A table row as text: caption|sub0|sub1|... for compact expectations.
 std::string RowText(const TTable& table, std::int64_t row);

@@ -105,19 +105,13 @@ TEST(Table, UpdateBracketIsCountedAndReportsOnceAtTheOutermostEnd) {
 
 namespace {
 
-TPodBuffer<char> TextOf(std::string_view bytes) {
-  TPodBuffer<char> text;
-  text.append(bytes.data(), bytes.size());
-  return text;
-}
-
 TEST(LineColumnTable, CellsCutFromAdoptedLines) {
   TTable table;
   // Caption byte 0 untrimmed, then bytes 2-4 and 6-10 trimmed.
   const TTable::TColumnCut cuts[] = {{0, 1, false}, {2, 3, true}, {6, 5, true}};
   table.UseLineColumns(cuts, 3);
   const std::string_view lines = "x ab   12,5 and more\n \n";
-  table.AdoptText(TextOf(lines));
+  table.AdoptText(BlockOf(lines));
   table.AppendLineRow(table.AdoptedText().substr(0, 20));
   table.AppendLineRow(table.AdoptedText().substr(21, 1));  // shorter than the columns
   table.AppendLineRow("y 1");                              // not a view of the text: copied
@@ -175,7 +169,7 @@ TEST(Table, EveryShortLengthKeepsItsBytes) {
 
 TEST(Table, GeneralCellsReferToTheAdoptedText) {
   TTable table;
-  table.AdoptText(TextOf("12;34567890;5"));
+  table.AdoptText(BlockOf("12;34567890;5"));
   const std::string_view text = table.AdoptedText();
   const std::string_view cells[] = {text.substr(0, 2), text.substr(3, 8), "copied"};
   table.AppendRowCaptionFirst(cells, 3);
@@ -192,7 +186,7 @@ TEST(Table, GeneralCellsReferToTheAdoptedText) {
   }
   EXPECT_EQ(RowText(table, 0), "12|12|x|opied");
   EXPECT_EQ(RowText(table, 100), "12|opied|12");
-  EXPECT_THROW(table.AdoptText(TextOf("again")), std::logic_error) << "only an empty table";
+  EXPECT_THROW(table.AdoptText(BlockOf("again")), std::logic_error) << "only an empty table";
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <QClipboard>
 #include <QTest>
 
+#include "support/TestFiles.h"
 #include "toolkit/Memo.h"
-#include "toolkit/PodBuffer.h"
 
 namespace {
 
@@ -30,16 +30,10 @@ TEST(Memo, LinesAsTheLogSeesThem) {
   EXPECT_EQ(LineBytes(memo), Lines{});
 }
 
-TPodBuffer<char> Block(std::string_view text) {
-  TPodBuffer<char> block;
-  block.append(text.data(), text.size());
-  return block;
-}
-
 TEST(Memo, HandedOverLinesAreKeptAndEditable) {
   TMemo memo;
-  memo.AppendLines(Block("1->1\n2->2\n"));  // an empty memo keeps the block
-  memo.AppendLines(Block("3->3\n"));        // a memo with lines copies it
+  memo.AppendLines(BlockOf("1->1\n2->2\n"));  // an empty memo keeps the block
+  memo.AppendLines(BlockOf("3->3\n"));        // a memo with lines copies it
   EXPECT_EQ(LineBytes(memo), (Lines{"1->1", "2->2", "3->3"}));
   memo.setFocus();
   QTest::keyClick(&memo, Qt::Key_End);
