@@ -145,10 +145,10 @@ std::int64_t TTable::AppendLineRow(std::string_view line) {
   return row;
 }
 
-std::string_view TTable::LineCell(std::size_t row, std::size_t cell) const {
+inline std::string_view TTable::LineCell(std::size_t row, std::size_t cell,
+                                         std::string_view line) const {
   const TPodBuffer<CellRef>& replaced = replaced_[cell];
   if (row < replaced.size() && replaced[row] != kUnset) return Bytes(replaced[row]);
-  const std::string_view line = Bytes(lines_[row]);
   const TColumnCut& cut = columns_[cell];
   if (cut.start >= line.size()) return {};
   const std::string_view text = line.substr(cut.start, cut.length);
@@ -158,7 +158,7 @@ std::string_view TTable::LineCell(std::size_t row, std::size_t cell) const {
 // ---- both forms
 
 std::string_view TTable::CellText(std::size_t row, std::size_t cell) const {
-  if (!columns_.empty()) return LineCell(row, cell);
+  if (!columns_.empty()) return LineCell(row, cell, Bytes(lines_[row]));
   return Bytes(cells_[RowStart(row) + cell]);
 }
 
@@ -324,20 +324,7 @@ std::size_t TTable::RowTexts(std::int64_t row, std::string_view* out, std::size_
   }
   // The line once, then each cell cut from it unless replaced.
   const std::string_view line = Bytes(lines_[r]);
-  for (std::size_t i = 0; i < wanted; ++i) {
-    const TPodBuffer<CellRef>& replaced = replaced_[i];
-    if (r < replaced.size() && replaced[r] != kUnset) {
-      out[i] = Bytes(replaced[r]);
-      continue;
-    }
-    const TColumnCut& cut = columns_[i];
-    if (cut.start >= line.size()) {
-      out[i] = {};
-    } else {
-      const std::string_view text = line.substr(cut.start, cut.length);
-      out[i] = cut.trimmed ? Trim(text) : text;
-    }
-  }
+  for (std::size_t i = 0; i < wanted; ++i) out[i] = LineCell(r, i, line);
   return count;
 }
 

@@ -113,7 +113,8 @@ class TTable {
 
   void CheckCell(std::int64_t row, std::int64_t cell) const;  // raises the list-index error
   std::string_view CellText(std::size_t row, std::size_t cell) const;
-  std::string_view LineCell(std::size_t row, std::size_t cell) const;
+  // Cell `cell` of line row `row`, whose line is `line`.
+  std::string_view LineCell(std::size_t row, std::size_t cell, std::string_view line) const;
   void PutCell(std::size_t row, std::size_t cell, std::string_view text);
   std::size_t CellCount(std::size_t row) const {
     if (!columns_.empty()) return columns_.size();
