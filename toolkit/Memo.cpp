@@ -91,23 +91,19 @@ void TMemo::clear() {
 }
 
 void TMemo::AppendLines(std::string_view text) {
-  std::string_view rest(text);
-  if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
-  if (lines_.size() == 1 && lines_[0].empty()) {
-    lines_.Reset();
-    lines_.Replace(0, 0, {});
-  }
-  lines_.Append(rest);
-  UpdateScrollRange();
-  viewport()->update();
+  TPodBuffer<char> block;
+  block.append(text.data(), text.size());
+  AppendLines(std::move(block));
 }
 
 void TMemo::AppendLines(TPodBuffer<char>&& text) {
-  if (!(lines_.size() == 1 && lines_[0].empty())) {
-    AppendLines(std::string_view(text.data(), text.size()));
-    return;
+  if (lines_.size() == 1 && lines_[0].empty()) {
+    lines_.Adopt(std::move(text));  // the one empty line gives way
+  } else {
+    std::string_view rest(text.data(), text.size());
+    if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
+    lines_.Append(rest);
   }
-  lines_.Adopt(std::move(text));
   UpdateScrollRange();
   viewport()->update();
 }
