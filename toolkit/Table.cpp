@@ -167,9 +167,7 @@ void TTable::PutCell(std::size_t row, std::size_t cell, std::string_view text) {
   // before anything changes, and a longer one in the arena, which Store()
   // can move, is copied first.
   const bool inArena = text.data() >= arena_.data() && text.data() < arena_.data() + arena_.size();
-  const CellRef ref = text.size() <= kInlineMax ? Inline(text)
-                      : inArena                 ? Store(std::string(text))
-                                                : Refer(text);
+  const CellRef ref = inArena && text.size() > kInlineMax ? Store(std::string(text)) : Refer(text);
   if (columns_.empty()) {
     cells_[RowStart(row) + cell] = ref;
     return;
