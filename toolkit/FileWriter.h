@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,8 @@ class TStringList : public TLineSink {
   std::string Text() const { return std::string(text_.data(), text_.size()); }
 };
 
+class TBackgroundSync;
+
 // The lines of a text file written as they come, in blocks. Creating it
 // raises EFCreateError `Unable to create file "path": reason`; a write that
 // fails part-way (a full disk) raises EInOutError `Unable to write file
@@ -61,12 +64,25 @@ class TTextFileWriter : public TLineSink {
  private:
   void Flush();
   void WriteOut(const char* data, std::size_t size);
+  // Drops the temporary; the background sync is stopped first.
+  void Cancel();
+  [[noreturn]] void FailWrite(const QString& reason);
   QSaveFile file_;
   QString path_;
   std::int64_t written_ = 0;
+  std::int64_t syncRequested_ = 0;
+  std::unique_ptr<TBackgroundSync> sync_;
+  bool syncUnavailable_ = false;
   int replaced_ = -1;  // the file replaced, held until the writer goes
 };
 
 // Fault seam for tests: once set, a write fails as a full disk does after
 // this many bytes; a negative value turns the fault off.
 void SetWriteFailureAfterBytesForTesting(std::int64_t bytes);
+
+// A large file is synced to disk while it is written, on a thread of its
+// own, each time this many more bytes have gone out (so that the sync before
+// the replacement has little left to do). For tests: the step (0 restores
+// the default), and an error number the background sync then reports instead
+// of syncing (0 for none).
+void SetBackgroundSyncForTesting(std::int64_t step, int error);

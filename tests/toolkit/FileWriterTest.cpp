@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
@@ -52,6 +55,44 @@ TEST(TextFileWriter, FailedWriteLeavesThePreviousFileWhole) {
       << "no temporary left behind";
   WriteWholeFile(path, "new");
   EXPECT_EQ(ReadBytes(path), "new");
+}
+
+// A large file is synced while it is written; what reaches the disk is the
+// same bytes, and a failed sync fails the save as a failed write does.
+TEST(TextFileWriter, SyncedWhileWrittenKeepsEveryByte) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("merged.txt"));
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += std::to_string(i * 7919) + "\t\xf5\r\n";
+  SetBackgroundSyncForTesting(4096, 0);
+  {
+    TTextFileWriter file(path);
+    for (std::size_t at = 0; at < bytes.size(); at += 5000)
+      file.WriteBlock(std::string_view(bytes).substr(at, 5000));
+    file.Commit();
+  }
+  SetBackgroundSyncForTesting(0, 0);
+  EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+TEST(TextFileWriter, FailedBackgroundSyncLeavesThePreviousFileWhole) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("merged.txt"));
+  WriteWholeFile(path, "previous content\r\n");
+  SetBackgroundSyncForTesting(100, EIO);
+  try {
+    TTextFileWriter file(path);
+    for (int i = 0; i < 50; ++i) file.WriteBlock(std::string(64, 'n'));
+    file.Commit();
+    FAIL() << "committed";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Unable to write file \"" + path.toStdString() + "\": " + std::strerror(EIO));
+  }
+  SetBackgroundSyncForTesting(0, 0);
+  EXPECT_EQ(ReadBytes(path), "previous content\r\n");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("merged.txt")})
+      << "no temporary left behind";
 }
 
 }  // namespace
