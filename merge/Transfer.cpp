@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
+#include <future>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "records/KarvonFormat.h"
@@ -151,12 +154,192 @@ void NormaliseWeights(TTable& weights, TTransferControls& controls) {
   controls.SetNormalisationLamp(clGreen);
 }
 
+namespace {
+
+std::int64_t splitFromRows = 65536;
+
+// Runs `work` on a thread of its own where one can be had, else when its
+// result is asked for.
+template <typename Work>
+auto Beside(Work work) {
+  return std::async(std::launch::async | std::launch::deferred, std::move(work));
+}
+
+// The record rows from the test rows on, up to the first whose sequence
+// number does not convert (`failingRow`, or -1): each number's first row.
+struct TRecordIndex {
+  std::int64_t testRows = -1;
+  std::int64_t failingRow = -1;
+  TFirstRowBySequence firstRow;
+  std::exception_ptr error;  // made beforehand: raised where it is used
+};
+
+TRecordIndex IndexRecords(const TTable& records, std::int64_t testRows) {
+  TRecordIndex index;
+  index.testRows = testRows;
+  const std::int64_t recordRows = records.Count();
+  TPodBuffer<std::int32_t> numbers;
+  TPodBuffer<bool> oddText;
+  numbers.reserve(static_cast<std::size_t>(recordRows - testRows));
+  oddText.reserve(static_cast<std::size_t>(recordRows - testRows));
+  for (std::int64_t k = testRows; k < recordRows; ++k) {
+    const std::string_view text = StripLeadingZeros(records.SubItem(k, kBsorszSubItem));
+    std::int32_t number = 0;
+    if (!TryStrToInt(text, number)) {
+      index.failingRow = k;
+      break;
+    }
+    numbers.push_back(number);
+    oddText.push_back(!IsPlainDecimal(text));
+  }
+  if (recordRows - testRows >= std::int64_t{TFirstRowBySequence::kOddText}) throw std::bad_alloc();
+  index.firstRow.Build(numbers, oddText);
+  return index;
+}
+
+// The weights' numbers of rows [from, to) and the record row each finds, up
+// to the first number that does not convert; returns that row, or `to`.
+std::int64_t LookUpWeights(const TTable& weights, const TFirstRowBySequence& firstRow,
+                           std::int64_t from, std::int64_t to, std::int32_t* wanted,
+                           std::uint32_t* found) {
+  for (std::int64_t j = from; j < to; ++j) {
+    std::int32_t number = 0;
+    if (!TryStrToInt(Trim(weights.SubItem(j, 0)), number)) return j;
+    wanted[j] = number;
+    found[j] = firstRow.Find(number);
+  }
+  return to;
+}
+
+// One transfer run's weight rows: the numbers, their record rows, and what
+// each row writes and logs.
+class TMatchedRows {
+ public:
+  TMatchedRows(TTable& records, const TTable& weights, const TRecordIndex& index)
+      : records_(records), weights_(weights), index_(index) {}
+
+  // Converts and looks up every weight row, the second half beside the first
+  // when there are many; returns the row whose number does not convert, or
+  // the row count.
+  std::int64_t LookUp() {
+    const std::int64_t rows = weights_.Count();
+    wanted_.resize(static_cast<std::size_t>(rows));
+    found_.resize(static_cast<std::size_t>(rows));
+    std::int32_t* wanted = wanted_.data();
+    std::uint32_t* found = found_.data();
+    const TFirstRowBySequence& firstRow = index_.firstRow;
+    if (rows < splitFromRows) return LookUpWeights(weights_, firstRow, 0, rows, wanted, found);
+    const std::int64_t middle = rows / 2;
+    auto second =
+        Beside([&] { return LookUpWeights(weights_, firstRow, middle, rows, wanted, found); });
+    const std::int64_t stop = LookUpWeights(weights_, firstRow, 0, middle, wanted, found);
+    if (stop < middle) {
+      second.wait();  // what the second half met comes after this row
+      return stop;
+    }
+    return second.get();
+  }
+
+  // The first of rows [0, converted) whose write or log line would raise:
+  // no match while a record number fails, or a weight row without the weight
+  // column. `converted` when none does.
+  std::int64_t FirstFailing(std::int64_t converted) const {
+    for (std::int64_t j = 0; j < converted; ++j) {
+      const std::uint32_t row = found_[static_cast<std::size_t>(j)];
+      if (row == TFirstRowBySequence::kNone ? index_.failingRow >= 0
+                                            : weights_.SubItemCount(j) <= WeightColumn) {
+        return j;
+      }
+    }
+    return converted;
+  }
+
+  // Row j written and logged, raising where the plain search would.
+  void Row(std::int64_t j, TLogLines& log) {
+    const std::uint32_t row = found_[static_cast<std::size_t>(j)];
+    if (row != TFirstRowBySequence::kNone) {
+      records_.SetSubItem(RecordRow(row), kSulySubItem, Trim(weights_.SubItem(j, WeightColumn)));
+    } else if (index_.failingRow >= 0) {
+      FailRecord();
+    }
+    LogRows(j, j + 1, log);
+  }
+
+  // Rows [from, to) written, none of them failing; the record row met a few
+  // weight rows ahead is fetched meanwhile.
+  void WriteRows(std::int64_t from, std::int64_t to) {
+    constexpr std::int64_t kAhead = 8;
+    for (std::int64_t j = from; j < to; ++j) {
+      if (j + kAhead < to) {
+        const std::uint32_t ahead = found_[static_cast<std::size_t>(j + kAhead)];
+        if (ahead != TFirstRowBySequence::kNone)
+          records_.WillReplace(RecordRow(ahead), kSulySubItem);
+      }
+      const std::uint32_t row = found_[static_cast<std::size_t>(j)];
+      if (row != TFirstRowBySequence::kNone) {
+        records_.SetSubItem(RecordRow(row), kSulySubItem, Trim(weights_.SubItem(j, WeightColumn)));
+      }
+    }
+  }
+
+  // The log lines of rows [from, to), none of them failing. A row whose
+  // record number is logged as its text reads the records: while they are
+  // written elsewhere, `besideWrites` stops the lines before such a row.
+  // Returns the row the lines end before.
+  std::int64_t LogRows(std::int64_t from, std::int64_t to, TLogLines& log,
+                       bool besideWrites = false) const {
+    for (std::int64_t j = from; j < to; ++j) {
+      const std::int32_t number = wanted_[static_cast<std::size_t>(j)];
+      const std::uint32_t row = found_[static_cast<std::size_t>(j)];
+      if (besideWrites && row != TFirstRowBySequence::kNone &&
+          (row & TFirstRowBySequence::kOddText)) {
+        return j;
+      }
+      char line[64];
+      char* end = std::to_chars(line, line + sizeof line, number).ptr;
+      if (row == TFirstRowBySequence::kNone) {
+        log.Add({line, static_cast<std::size_t>(end - line)}, kNoMatchLogSuffix);
+        continue;
+      }
+      *end++ = '-';
+      *end++ = '>';
+      if (row & TFirstRowBySequence::kOddText) {
+        log.Add({line, static_cast<std::size_t>(end - line)},
+                StripLeadingZeros(records_.SubItem(RecordRow(row), kBsorszSubItem)));
+      } else {
+        end = std::to_chars(end, line + sizeof line, number).ptr;  // the same digits
+        log.Add({line, static_cast<std::size_t>(end - line)});
+      }
+    }
+    return to;
+  }
+
+  [[noreturn]] void FailRecord() const {
+    StrToInt(StripLeadingZeros(records_.SubItem(index_.failingRow, kBsorszSubItem)));
+    throw std::logic_error("a failing record number converted");
+  }
+
+ private:
+  std::int64_t RecordRow(std::uint32_t row) const {
+    return index_.testRows + (row & ~TFirstRowBySequence::kOddText);
+  }
+
+  TTable& records_;
+  const TTable& weights_;
+  const TRecordIndex& index_;
+  TPodBuffer<std::int32_t> wanted_;
+  TPodBuffer<std::uint32_t> found_;
+};
+
 // Each weight row's search walks the record rows from the test-row count T on
 // and stops at the first row whose sequence number equals the weight's, or
 // fails at the first row whose sequence number is not an integer. One pass
 // over the records finds, for every number, its first row before that failing
 // row, so each search is one look-up with the same outcome as the walk.
-void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
+// `prepared` is that pass when it was made beforehand, for some test-row
+// count.
+void RunMatched(TTable& records, const TTable& weights, TTransferControls& controls,
+                TRecordIndex* prepared) {
   controls.SetTransferLamp(clYellow);
   const std::int64_t weightRows = weights.Count();
   if (weightRows > 0) {
@@ -165,97 +348,63 @@ void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& 
       // The test-row count cannot change while the run goes on, so it is
       // converted once, where the first search converts it.
       const std::int64_t testRows = StrToInt(controls.TestRowsText());
-      const std::int64_t recordRows = records.Count();
-      if (testRows < 0 || testRows >= recordRows) RaiseListIndexError(testRows);
-
-      // Record rows from T on, up to the first whose number does not convert.
-      TPodBuffer<std::int32_t> numbers;
-      TPodBuffer<bool> oddText;
-      numbers.reserve(static_cast<std::size_t>(recordRows - testRows));
-      oddText.reserve(static_cast<std::size_t>(recordRows - testRows));
-      std::int64_t failingRow = -1;
-      for (std::int64_t k = testRows; k < recordRows; ++k) {
-        const std::string_view text = StripLeadingZeros(records.SubItem(k, kBsorszSubItem));
-        std::int32_t number = 0;
-        if (!TryStrToInt(text, number)) {
-          failingRow = k;
-          break;
-        }
-        numbers.push_back(number);
-        oddText.push_back(!IsPlainDecimal(text));
+      if (testRows < 0 || testRows >= records.Count()) RaiseListIndexError(testRows);
+      TRecordIndex own;
+      if (prepared == nullptr || prepared->testRows != testRows) {
+        own = IndexRecords(records, testRows);
+        prepared = &own;
       }
-      if (recordRows - testRows >= std::int64_t{TFirstRowBySequence::kOddText})
-        throw std::bad_alloc();
-      TFirstRowBySequence firstRow;
-      firstRow.Build(numbers, oddText);
-      const auto failRecord = [&] {
-        StrToInt(StripLeadingZeros(records.SubItem(failingRow, kBsorszSubItem)));
-      };
+      if (prepared->error) std::rethrow_exception(prepared->error);
+      TMatchedRows rows(records, weights, *prepared);
 
       // At the first step of every search the record's number is converted
       // before the weight's.
-      if (failingRow == testRows) failRecord();
+      if (prepared->failingRow == testRows) rows.FailRecord();
 
-      // The weights' numbers, up to the first that does not convert; then
-      // all their look-ups in one tight loop, where the memory accesses can
-      // overlap; then the rows in order, each written and logged.
-      TPodBuffer<std::int32_t> wanted;
-      wanted.reserve(static_cast<std::size_t>(weightRows));
-      std::int64_t convertedRows = weightRows;
-      for (std::int64_t j = 0; j < weightRows; ++j) {
-        std::int32_t number = 0;
-        if (!TryStrToInt(Trim(weights.SubItem(j, 0)), number)) {
-          convertedRows = j;
-          break;
-        }
-        wanted.push_back(number);
-      }
-      TPodBuffer<std::uint32_t> found;
-      found.resize(wanted.size());
-      for (std::size_t j = 0; j < wanted.size(); ++j) found[j] = firstRow.Find(wanted[j]);
-
-      log.Reserve(static_cast<std::size_t>(convertedRows) * 16);
-      for (std::int64_t j = 0; j < convertedRows; ++j) {
-        const std::int32_t number = wanted[static_cast<std::size_t>(j)];
-        const std::uint32_t row = found[static_cast<std::size_t>(j)];
-        // The record rows are met in the weights' order, anywhere in the
-        // table: the one a few steps ahead is fetched meanwhile.
-        constexpr std::int64_t kAhead = 8;
-        if (j + kAhead < convertedRows) {
-          const std::uint32_t ahead = found[static_cast<std::size_t>(j + kAhead)];
-          if (ahead != TFirstRowBySequence::kNone)
-            records.WillReplace(testRows + (ahead & ~TFirstRowBySequence::kOddText), kSulySubItem);
-        }
-        // The line is written once the row's outcome is known: an error
-        // leaves no part of it.
-        char line[64];
-        char* end = line;
-        end = std::to_chars(end, line + sizeof line, number).ptr;
-        if (row != TFirstRowBySequence::kNone) {
-          const std::int64_t k = testRows + (row & ~TFirstRowBySequence::kOddText);
-          records.SetSubItem(k, kSulySubItem, Trim(weights.SubItem(j, WeightColumn)));
-          *end++ = '-';
-          *end++ = '>';
-          if (row & TFirstRowBySequence::kOddText) {
-            log.Add({line, static_cast<std::size_t>(end - line)},
-                    StripLeadingZeros(records.SubItem(k, kBsorszSubItem)));
-          } else {
-            end = std::to_chars(end, line + sizeof line, number).ptr;  // the same digits
-            log.Add({line, static_cast<std::size_t>(end - line)});
-          }
-        } else {
-          if (failingRow >= 0) failRecord();
-          log.Add({line, static_cast<std::size_t>(end - line)}, kNoMatchLogSuffix);
-        }
+      // The weights' numbers and their look-ups first, up to the first number
+      // that does not convert; then the rows in order, each written and
+      // logged, up to the first that raises. The first row goes alone, as it
+      // sets the save name; the rest are written while their log lines are
+      // made beside.
+      const std::int64_t converted = rows.LookUp();
+      const std::int64_t failing = rows.FirstFailing(converted);
+      log.Reserve(static_cast<std::size_t>(converted) * 16);
+      if (failing > 0) {
+        rows.Row(0, log);
         // Record row 1 is never written here, so the proposal is the same
         // text after every weight row: set once, where the first row sets it.
-        if (j == 0) controls.SetSaveName(SaveNameProposal(records));
+        controls.SetSaveName(SaveNameProposal(records));
+        if (failing - 1 < splitFromRows) {
+          rows.WriteRows(1, failing);
+          rows.LogRows(1, failing, log);
+        } else {
+          auto logged = Beside([&] { return rows.LogRows(1, failing, log, true); });
+          try {
+            rows.WriteRows(1, failing);
+          } catch (...) {
+            logged.wait();
+            throw;
+          }
+          rows.LogRows(logged.get(), failing, log);
+        }
       }
+      // The failing row raises; the rows after it are never reached.
+      for (std::int64_t j = failing; j < converted; ++j) rows.Row(j, log);
       // The weight row whose number does not convert raises its error here.
-      if (convertedRows < weightRows) StrToInt(Trim(weights.SubItem(convertedRows, 0)));
+      if (converted < weightRows) StrToInt(Trim(weights.SubItem(converted, 0)));
     });
   }
   controls.SetTransferLamp(clGreen);
+}
+
+}  // namespace
+
+void SetTransferSplitFromRowsForTesting(std::int64_t rows) {
+  splitFromRows = rows > 0 ? rows : 65536;
+}
+
+void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
+  RunMatched(records, weights, controls, nullptr);
 }
 
 void PositionalTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
@@ -291,6 +440,35 @@ void RunTransfer(TTable& records, TTable& weights, TTransferControls& controls) 
     default:
       controls.ShowMessage(kNoWeightColumnMessage);
       return;
+  }
+  if (controls.TransferMode() == 0 && weights.Count() > 0 && records.Count() >= splitFromRows &&
+      &records != &weights) {
+    // The records' pass of the matched transfer reads only the records, so
+    // it is made beside the normalisation, which changes only the weights.
+    std::int32_t testRows = 0;
+    if (TryStrToInt(controls.TestRowsText(), testRows) && testRows >= 0 &&
+        testRows < records.Count()) {
+      auto index = Beside([&] {
+        try {
+          return IndexRecords(records, testRows);
+        } catch (...) {
+          TRecordIndex failed;
+          failed.testRows = testRows;
+          failed.error = std::current_exception();
+          return failed;
+        }
+      });
+      try {
+        NormaliseWeights(weights, controls);
+      } catch (...) {
+        index.wait();
+        throw;
+      }
+      TRecordIndex prepared = index.get();
+      RunMatched(records, weights, controls, &prepared);
+      controls.EnableSave();
+      return;
+    }
   }
   NormaliseWeights(weights, controls);
   if (controls.TransferMode() == 0) MatchedTransfer(records, weights, controls);

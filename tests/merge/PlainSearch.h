@@ -44,13 +44,22 @@ inline TOutcome PlainSearch(TTable& records, const TTable& weights,
   return out;
 }
 
-inline TOutcome Fast(TTable& records, const TTable& weights, const std::string& testRowText) {
+// The fast transfer alone, or within the whole run (`whole`: "2. oszlop",
+// matched), which normalises the weights first.
+inline TOutcome Fast(TTable& records, TTable& weights, const std::string& testRowText,
+                     bool whole = false) {
   TOutcome out;
   TTransferState state;
   state.testRows = testRowText;
   state.saveName = "";
+  state.column = 0;
+  state.mode = 0;
   try {
-    MatchedTransfer(records, weights, state);
+    if (whole) {
+      RunTransfer(records, weights, state);
+    } else {
+      MatchedTransfer(records, weights, state);
+    }
   } catch (const EToolkitError& error) {
     out.error = error.what();
   }

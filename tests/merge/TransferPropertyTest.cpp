@@ -23,10 +23,24 @@ std::string RandomNumber(std::mt19937& rng, bool record) {
   return k == 1 ? " 0" + digits + " " : digits;
 }
 
+std::string RandomWeight(std::mt19937& rng, int i) {
+  // Short and long texts: the long ones are kept in the records' own bytes.
+  switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+    case 0:
+      return "weight text " + std::to_string(i);
+    case 1:
+      return std::to_string(i) + "5";
+    default:
+      return "v" + std::to_string(i);
+  }
+}
+
+// Each round runs the transfer alone and within the whole run; with its work
+// on one thread, and split over two from the first row on.
 TEST(MatchedTransferProperty, AgreesWithThePlainSearch) {
   std::mt19937 rng(20261215);
   WeightColumn = 1;
-  int errors = 0, clean = 0;
+  int errors = 0, clean = 0, whole = 0;
   for (int round = 0; round < 4000; ++round) {
     const int recordRows = std::uniform_int_distribution<int>(0, 8)(rng);
     const int weightRows = std::uniform_int_distribution<int>(0, 6)(rng);
@@ -34,27 +48,52 @@ TEST(MatchedTransferProperty, AgreesWithThePlainSearch) {
     std::vector<std::string> numbers;
     for (int i = 0; i < recordRows; ++i) numbers.push_back(RandomNumber(rng, true));
     std::vector<std::pair<std::string, std::string>> rows;
+    std::vector<bool> short_rows;
     for (int i = 0; i < weightRows; ++i) {
-      rows.emplace_back(RandomNumber(rng, false), "v" + std::to_string(i));
+      rows.emplace_back(RandomNumber(rng, false), RandomWeight(rng, i));
+      short_rows.push_back(std::uniform_int_distribution<int>(0, 30)(rng) == 0);
     }
-    TTable plainRecords, fastRecords, weights;
-    AddRecords(plainRecords, numbers);
-    AddRecords(fastRecords, numbers);
-    AddWeights(weights, rows);
     const std::string testRows = std::to_string(t);
-    const TOutcome expected = PlainSearch(plainRecords, weights, testRows);
-    const TOutcome actual = Fast(fastRecords, weights, testRows);
-    ASSERT_EQ(actual.error, expected.error) << "round " << round;
-    ASSERT_EQ(actual.log, expected.log) << "round " << round;
-    ASSERT_EQ(actual.weights, expected.weights) << "round " << round;
-    if (weightRows > 0) {
-      ASSERT_EQ(actual.saveName, expected.saveName) << "round " << round;
+    for (const bool split : {false, true}) {
+      SetTransferSplitFromRowsForTesting(split ? 1 : 0);
+      for (const bool inRun : {false, true}) {
+        TTable plainRecords, fastRecords, weights;
+        AddRecords(plainRecords, numbers);
+        AddRecords(fastRecords, numbers);
+        for (int i = 0; i < weightRows; ++i) {
+          // A row without its weight column fails where its weight is read.
+          const std::string_view fields[] = {rows[i].first, rows[i].second};
+          weights.AppendRowCaptionFirst(fields, short_rows[i] ? 1 : 2);
+        }
+        if (inRun) {
+          // The whole run normalises first; normalised twice is the same.
+          TTransferState quiet;
+          try {
+            NormaliseWeights(weights, quiet);
+          } catch (const EToolkitError&) {
+            continue;  // the run would stop there, before any transfer
+          }
+          ++whole;
+        }
+        const TOutcome expected = PlainSearch(plainRecords, weights, testRows);
+        const TOutcome actual = Fast(fastRecords, weights, testRows, inRun);
+        const std::string where = "round " + std::to_string(round) + (split ? " split" : "") +
+                                  (inRun ? " in the run" : "");
+        ASSERT_EQ(actual.error, expected.error) << where;
+        ASSERT_EQ(actual.log, expected.log) << where;
+        ASSERT_EQ(actual.weights, expected.weights) << where;
+        if (weightRows > 0) {
+          ASSERT_EQ(actual.saveName, expected.saveName) << where;
+        }
+        (expected.error.empty() ? clean : errors)++;
+      }
     }
-    (expected.error.empty() ? clean : errors)++;
   }
+  SetTransferSplitFromRowsForTesting(0);
   // Both kinds of outcome must have been exercised for the comparison to mean anything.
-  EXPECT_GT(clean, 200);
-  EXPECT_GT(errors, 200);
+  EXPECT_GT(clean, 800);
+  EXPECT_GT(errors, 800);
+  EXPECT_GT(whole, 4000);
 }
 
 }  // namespace
