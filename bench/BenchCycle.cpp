@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -75,9 +76,115 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Starts each batch run from a small process forked before anything is
+// loaded: forking this process once it holds the window's tables would copy
+// its page tables inside the timing, and a child spawned sharing its memory
+// would count this process's memory in its peak. The launcher times each
+// run up to its reaping and reports the child's own peak.
+class TLauncher {
+ public:
+  TLauncher() {
+    if (::pipe(requests_) != 0 || ::pipe(replies_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(requests_[1]);
+      ::close(replies_[0]);
+      Serve(requests_[0], replies_[1]);
+      _exit(0);
+    }
+    ::close(requests_[0]);
+    ::close(replies_[1]);
+  }
+  ~TLauncher() {
+    ::close(requests_[1]);
+    ::close(replies_[0]);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  TLauncher(const TLauncher&) = delete;
+  TLauncher& operator=(const TLauncher&) = delete;
+
+  // Runs the program `arguments[0]` with its standard output dropped; the
+  // seconds until it was reaped, or -1 when it failed.
+  double Run(const std::vector<QByteArray>& arguments, double& peakMiB) {
+    if (pid_ <= 0) return -1;
+    QByteArray request;
+    for (const QByteArray& argument : arguments) request += argument + '\0';
+    const auto size = static_cast<std::uint32_t>(request.size());
+    TReply reply{};
+    if (!WriteAll(requests_[1], &size, sizeof size) ||
+        !WriteAll(requests_[1], request.constData(), size) ||
+        !ReadAll(replies_[0], &reply, sizeof reply) || !reply.ok) {
+      return -1;
+    }
+    peakMiB = std::max(peakMiB, reply.peakMiB);
+    return reply.seconds;
+  }
+
+ private:
+  struct TReply {
+    double seconds;
+    double peakMiB;
+    bool ok;
+  };
+  static bool WriteAll(int fd, const void* data, std::size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+      const ssize_t n = ::write(fd, at, size);
+      if (n <= 0) return false;
+      at += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  static bool ReadAll(int fd, void* data, std::size_t size) {
+    char* at = static_cast<char*>(data);
+    while (size > 0) {
+      const ssize_t n = ::read(fd, at, size);
+      if (n <= 0) return false;
+      at += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  static void Serve(int requests, int replies) {
+    std::uint32_t size = 0;
+    while (ReadAll(requests, &size, sizeof size)) {
+      std::vector<char> request(size);
+      if (!ReadAll(requests, request.data(), size)) return;
+      std::vector<char*> arguments;
+      for (std::size_t at = 0; at < request.size(); at += std::strlen(&request[at]) + 1)
+        arguments.push_back(&request[at]);
+      arguments.push_back(nullptr);
+      TReply reply{};
+      const auto started = std::chrono::steady_clock::now();
+      const pid_t child = ::fork();
+      if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::execv(arguments[0], arguments.data());
+        _exit(127);
+      }
+      int status = 0;
+      rusage usage{};
+      if (child > 0 && ::wait4(child, &status, 0, &usage) == child) {
+        reply.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        reply.peakMiB = usage.ru_maxrss / 1024.0;
+        reply.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      if (!WriteAll(replies, &reply, sizeof reply)) return;
+    }
+  }
+
+  int requests_[2] = {-1, -1};
+  int replies_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  TLauncher launcher;  // first, while this process is small
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   InitialiseApplication(QStringLiteral("Oxbelt"));
@@ -136,6 +243,11 @@ int main(int argc, char** argv) {
     }
     memoLines = static_cast<qint64>(form.Memo1->LineCount());
     const QString merged = folder + QStringLiteral("/Osszefuzott/") + form.LabeledEdit4->text();
+    // The files of the run before are removed outside the timing, as the
+    // floor's scratch file is (replacing is timed through the batch below).
+    QFile::remove(merged);
+    QFile::remove(folder + QStringLiteral("/log/") + form.LabeledEdit4->text() +
+                  QStringLiteral(".log"));
     cycle += step("save", [&] { form.Button4->click(); });
     mergedBytes = QFileInfo(merged).size();
     cycles.push_back(cycle);
@@ -147,34 +259,33 @@ int main(int argc, char** argv) {
   step("weight reset", [&] { form.Button6->click(); });
 
   // The same cycle through the batch command, each run in a process of its own.
-  std::vector<double> batchSeconds;
+  const std::vector<QByteArray> arguments = {
+      (QCoreApplication::applicationDirPath() + QStringLiteral("/oxbelt-batch")).toLocal8Bit(),
+      karvon.toLocal8Bit(),
+      csv.toLocal8Bit(),
+      "--column",
+      "2",
+      "--out",
+      folder.toLocal8Bit(),
+      "--name",
+      "batch.txt"};
+  std::vector<double> batchSeconds, replacingSeconds;
   double batchPeak = 0;
-  for (int run = 0; run < runs; ++run) {
-    // fork and wait4 rather than QProcess: wait4 reports the child's own peak.
-    const QByteArray program =
-        (QCoreApplication::applicationDirPath() + QStringLiteral("/oxbelt-batch")).toLocal8Bit();
-    const QByteArray k = karvon.toLocal8Bit(), c = csv.toLocal8Bit(), o = folder.toLocal8Bit();
-    const char* arguments[] = {
-        program.constData(), k.constData(), c.constData(), "--column", "2", "--out",
-        o.constData(),       "--name",      "batch.txt",   nullptr};
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t child = fork();
-    if (child == 0) {
-      const int quiet = ::open("/dev/null", O_WRONLY);
-      dup2(quiet, STDOUT_FILENO);
-      execv(arguments[0], const_cast<char* const*>(arguments));
-      _exit(127);
+  for (int run = 0; run < 2 * runs; ++run) {
+    // The first runs write new files: the outputs of the run before are
+    // removed outside the timing, as the floor's scratch file is. The rest
+    // replace the files of the run before, which are freed meanwhile.
+    const bool replacing = run >= runs;
+    if (!replacing) {
+      QFile::remove(folder + QStringLiteral("/Osszefuzott/batch.txt"));
+      QFile::remove(folder + QStringLiteral("/log/batch.txt.log"));
     }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    batchSeconds.push_back(timer.nsecsElapsed() / 1e9);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const double seconds = launcher.Run(arguments, batchPeak);
+    if (seconds < 0) {
       std::fprintf(stderr, "oxbelt-batch failed\n");
       return 1;
     }
-    batchPeak = std::max(batchPeak, usage.ru_maxrss / 1024.0);
+    (replacing ? replacingSeconds : batchSeconds).push_back(seconds);
   }
 
   const QString scratch = data + QStringLiteral("/floor.tmp");
@@ -191,9 +302,10 @@ int main(int argc, char** argv) {
               static_cast<long long>(records), QFileInfo(karvon).size() / 1048576.0,
               QFileInfo(csv).size() / 1048576.0, mergedBytes / 1048576.0,
               static_cast<long long>(memoLines));
-  std::printf("floor (read both, write merged size), best of %d: %.3f s (median %.3f); with fsync "
-              "%.3f s\n",
-              runs, floor, Median(floors), Best(floorsSynced));
+  std::printf(
+      "floor (read both, write merged size), best of %d: %.3f s (median %.3f); with fsync "
+      "%.3f s\n",
+      runs, floor, Median(floors), Best(floorsSynced));
   std::printf("%-22s %8s %8s %8s %8s %9s\n", "step", "best s", "x floor", "median s", "x floor",
               "peak MiB");
   const auto row = [&](const char* name, const std::vector<double>& seconds, double peak,
@@ -207,5 +319,6 @@ int main(int argc, char** argv) {
   row("whole cycle, matched", cycles, windowPeak, note);
   std::snprintf(note, sizeof note, "  (%.2f x inputs)", batchPeak / inputMiB);
   row("oxbelt-batch, matched", batchSeconds, batchPeak, note);
+  row("  replacing its files", replacingSeconds, batchPeak, "");
   return 0;
 }
