@@ -25,20 +25,24 @@ std::string_view StripLeadingZeros(std::string_view text) {
   return first == std::string_view::npos ? std::string_view() : text.substr(first);
 }
 
-bool NormaliseWeight(std::string_view trimmed, std::string& out) {
+bool NormaliseWeight(std::string_view trimmed, char* out) {
+  const char* in = trimmed.data();
   switch (trimmed.size()) {
     case 4:
-      out = "0";
-      out += trimmed;
+      out[0] = '0';
+      std::memcpy(out + 1, in, 4);
       return true;
     case 3:
-      out = trimmed;
-      out += ",0";
+      std::memcpy(out, in, 3);
+      out[3] = ',';
+      out[4] = '0';
       return true;
     case 2:
-      out = "0";
-      out += trimmed;
-      out += ",0";
+      out[0] = '0';
+      out[1] = in[0];
+      out[2] = in[1];
+      out[3] = ',';
+      out[4] = '0';
       return true;
     default:
       return false;
@@ -145,11 +149,12 @@ void WithLog(TTransferControls& controls, Body body) {
 void NormaliseWeights(TTable& weights, TTransferControls& controls) {
   TTableUpdate update(weights);
   const std::int64_t count = weights.Count();
-  std::string normalised;
+  char normalised[kNormalisedWeightSize];
   for (std::int64_t row = 0; row < count; ++row) {
     controls.SetNormalisationLamp(clYellow);
     const std::string_view trimmed = Trim(weights.SubItem(row, WeightColumn));
-    if (NormaliseWeight(trimmed, normalised)) weights.SetSubItem(row, WeightColumn, normalised);
+    if (NormaliseWeight(trimmed, normalised))
+      weights.SetSubItem(row, WeightColumn, {normalised, sizeof normalised});
   }
   controls.SetNormalisationLamp(clGreen);
 }
@@ -202,13 +207,16 @@ TRecordIndex IndexRecords(const TTable& records, std::int64_t testRows) {
 std::int64_t LookUpWeights(const TTable& weights, const TFirstRowBySequence& firstRow,
                            std::int64_t from, std::int64_t to, std::int32_t* wanted,
                            std::uint32_t* found) {
+  std::int64_t stop = to;
   for (std::int64_t j = from; j < to; ++j) {
-    std::int32_t number = 0;
-    if (!TryStrToInt(Trim(weights.SubItem(j, 0)), number)) return j;
-    wanted[j] = number;
-    found[j] = firstRow.Find(number);
+    if (!TryStrToInt(Trim(weights.SubItem(j, 0)), wanted[j])) {
+      stop = j;
+      break;
+    }
   }
-  return to;
+  // The look-ups in a loop of their own, where their memory reads overlap.
+  for (std::int64_t j = from; j < stop; ++j) found[j] = firstRow.Find(wanted[j]);
+  return stop;
 }
 
 // One transfer run's weight rows: the numbers, their record rows, and what

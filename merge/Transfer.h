@@ -22,10 +22,11 @@ extern const char* const kNoMatchLogSuffix;
 // The text from its first character that is not "0"; empty for "" or zeros.
 std::string_view StripLeadingZeros(std::string_view text);
 
-// The five-byte form of a trimmed weight by its byte length: 4 -> "0" + text,
-// 3 -> text + ",0", 2 -> "0" + text + ",0". False (and `out` untouched) for
-// any other length: the cell keeps its text.
-bool NormaliseWeight(std::string_view trimmed, std::string& out);
+// The five-byte form of a trimmed weight by its byte length, into `out`:
+// 4 -> "0" + text, 3 -> text + ",0", 2 -> "0" + text + ",0". False (and `out`
+// untouched) for any other length: the cell keeps its text.
+constexpr std::size_t kNormalisedWeightSize = 5;
+bool NormaliseWeight(std::string_view trimmed, char* out);
 
 // The transfer log: lines each ended by '\n', handed to the memo in one go.
 class TLogLines {
