@@ -130,6 +130,19 @@ bool IsPlainDecimal(std::string_view text) {
   return text.size() > first && text[first] >= '1' && text[first] <= '9';
 }
 
+// The usual record number: 1 to 9 digits, not all of them zeros. Its value,
+// and the text without its leading zeros is the value's plain decimal text.
+inline bool PositiveDigits(std::string_view text, std::int32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  std::int32_t magnitude = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    magnitude = magnitude * 10 + (c - '0');
+  }
+  value = magnitude;
+  return magnitude != 0;
+}
+
 // Hands the log lines collected so far to the memo, also when an error ends
 // the run.
 template <typename Body>
@@ -188,8 +201,14 @@ TRecordIndex IndexRecords(const TTable& records, std::int64_t testRows) {
   numbers.reserve(static_cast<std::size_t>(recordRows - testRows));
   oddText.reserve(static_cast<std::size_t>(recordRows - testRows));
   for (std::int64_t k = testRows; k < recordRows; ++k) {
-    const std::string_view text = StripLeadingZeros(records.SubItem(k, kBsorszSubItem));
+    const std::string_view cell = records.SubItem(k, kBsorszSubItem);
     std::int32_t number = 0;
+    if (PositiveDigits(cell, number)) {
+      numbers.push_back(number);
+      oddText.push_back(false);
+      continue;
+    }
+    const std::string_view text = StripLeadingZeros(cell);
     if (!TryStrToInt(text, number)) {
       index.failingRow = k;
       break;
