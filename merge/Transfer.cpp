@@ -405,14 +405,21 @@ void RunMatched(TTable& records, const TTable& weights, TTransferControls& contr
           rows.WriteRows(1, failing);
           rows.LogRows(1, failing, log);
         } else {
-          auto logged = Beside([&] { return rows.LogRows(1, failing, log, true); });
+          // The writes take about as long as a third of the log lines: this
+          // thread writes, then makes the last quarter of the lines.
+          const std::int64_t middle = 1 + (failing - 1) / 4 * 3;
+          auto logged = Beside([&] { return rows.LogRows(1, middle, log, true); });
+          TLogLines last;
           try {
             rows.WriteRows(1, failing);
+            last.Reserve(static_cast<std::size_t>(failing - middle) * 16);
+            rows.LogRows(middle, failing, last);
           } catch (...) {
             logged.wait();
             throw;
           }
-          rows.LogRows(logged.get(), failing, log);
+          rows.LogRows(logged.get(), middle, log);
+          log.Append(last);
         }
       }
       // The failing row raises; the rows after it are never reached.
