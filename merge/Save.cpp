@@ -1,5 +1,9 @@
 #include "merge/Save.h"
 
+#include <exception>
+#include <future>
+#include <optional>
+
 #include "records/KarvonFormat.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileWriter.h"
@@ -46,10 +50,22 @@ void RunSave(const TTable& records, const QString& programFolder, TSaveControls&
     // The lines go to the file as they are joined.
     TTextFileWriter merged(paths.merged);
     WriteMergedLines(records, merged);
-    merged.Commit();
-    TTextFileWriter log(paths.log);
-    controls.StoreLogLines(log);
-    log.Commit();
+    // While the merged file's last bytes reach the disk, the log is written
+    // out; it replaces its file only once the merged file has replaced its
+    // own, and its errors count only then, as if it had been written after.
+    auto committed =
+        std::async(std::launch::async | std::launch::deferred, [&merged] { merged.Commit(); });
+    std::optional<TTextFileWriter> log;
+    std::exception_ptr logError;
+    try {
+      log.emplace(paths.log);
+      controls.StoreLogLines(*log);
+    } catch (...) {
+      logError = std::current_exception();
+    }
+    committed.get();
+    if (logError) std::rethrow_exception(logError);
+    log->Commit();
   }
   controls.ShowMessage(SaveSuccessMessage(paths));
   controls.ResetWindow();

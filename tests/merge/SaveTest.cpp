@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <cerrno>
+#include <cstring>
 
 #include "merge/Save.h"
 #include "merge/TransferFixture.h"
@@ -148,6 +150,26 @@ TEST_F(SaveTest, FullDiskKeepsThePreviousMergedFile) {
             0u)
       << error;
   EXPECT_EQ(ReadBytes(Merged(state.name)), "previous\r\n");
+  EXPECT_FALSE(state.reset);
+}
+
+// The log is written while the merged file is committed: when that commit
+// fails, neither file replaces its previous one.
+TEST_F(SaveTest, FailedCommitOfTheMergedFileKeepsBothPreviousFiles) {
+  state.name = QStringLiteral("keep.txt");
+  state.logLines = {"1->1", "2->2"};
+  WriteBytes(Merged(state.name), "previous\r\n");
+  WriteBytes(Log(state.name + QStringLiteral(".log")), "previous log\r\n");
+  SetBackgroundSyncForTesting(1, EIO);
+  const std::string error = Save();
+  SetBackgroundSyncForTesting(0, 0);
+  EXPECT_EQ(error, "Unable to write file \"" + Merged(state.name).toStdString() +
+                       "\": " + std::strerror(EIO));
+  EXPECT_EQ(ReadBytes(Merged(state.name)), "previous\r\n");
+  EXPECT_EQ(ReadBytes(Log(state.name + QStringLiteral(".log"))), "previous log\r\n");
+  EXPECT_EQ(QDir(folder + QStringLiteral("log")).entryList(QDir::Files),
+            QStringList{state.name + QStringLiteral(".log")})
+      << "no temporary left behind";
   EXPECT_FALSE(state.reset);
 }
 
