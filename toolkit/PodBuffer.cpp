@@ -17,6 +17,14 @@ namespace {
 // as much here as filling a huge one.
 constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// ThreadSanitizer does not see mremap, so address space that one thread's
+// block left by remapping and another's then took would look shared: under
+// it, blocks grow by a copy instead.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRemap = false;
+#else
+constexpr bool kRemap = true;
+#endif
 std::size_t HugePages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
 // Address space of `bytes` (whole huge pages) at a huge-page boundary, or
@@ -45,7 +53,7 @@ void* Grow(void* data, std::size_t used, std::size_t oldCapacity, std::size_t ne
   }
   newCapacity = HugePages(newCapacity);
   void* grown = MAP_FAILED;
-  if (oldCapacity >= kMappedFrom) {
+  if (oldCapacity >= kMappedFrom && kRemap) {
     // In place when the space behind is free, else moved (page tables only)
     // to a range that keeps the huge-page alignment.
     oldCapacity = HugePages(oldCapacity);
@@ -65,7 +73,7 @@ void* Grow(void* data, std::size_t used, std::size_t oldCapacity, std::size_t ne
   if (grown == MAP_FAILED) throw std::bad_alloc();
   madvise(grown, newCapacity, MADV_HUGEPAGE);
   if (used > 0) std::memcpy(grown, data, used);
-  std::free(data);
+  Free(data, oldCapacity);
   return grown;
 }
 
