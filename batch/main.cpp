@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
-#include <future>
 #include <string>
 
 #include "merge/RowCountCheck.h"
@@ -15,6 +14,7 @@
 #include "merge/Transfer.h"
 #include "merge/WeightReset.h"
 #include "records/KarvonLoading.h"
+#include "toolkit/Beside.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/ProgramFolder.h"
@@ -153,8 +153,7 @@ int main(int argc, char** argv) {
     // The two files are read at once, on two cores (or one after the other
     // when no thread can be had); their errors are reported in the window's
     // order, the Karvon file's first.
-    std::future<void> csv = std::async(std::launch::async | std::launch::deferred,
-                                       [&] { AppendWeightCsv(files[1], weights); });
+    auto csv = Beside([&] { AppendWeightCsv(files[1], weights); });
     try {
       LoadKarvonFile(files[0], records);
     } catch (...) {

@@ -1,10 +1,10 @@
 #include "merge/Save.h"
 
 #include <exception>
-#include <future>
 #include <optional>
 
 #include "records/KarvonFormat.h"
+#include "toolkit/Beside.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/ProgramFolder.h"
@@ -53,8 +53,7 @@ void RunSave(const TTable& records, const QString& programFolder, TSaveControls&
     // While the merged file's last bytes reach the disk, the log is written
     // out; it replaces its file only once the merged file has replaced its
     // own, and its errors count only then, as if it had been written after.
-    auto committed =
-        std::async(std::launch::async | std::launch::deferred, [&merged] { merged.Commit(); });
+    auto committed = Beside([&merged] { merged.Commit(); });
     std::optional<TTextFileWriter> log;
     std::exception_ptr logError;
     try {

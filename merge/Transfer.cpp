@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
-#include <future>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "records/KarvonFormat.h"
+#include "toolkit/Beside.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
 #include "toolkit/PodBuffer.h"
@@ -175,13 +175,6 @@ void NormaliseWeights(TTable& weights, TTransferControls& controls) {
 namespace {
 
 std::int64_t splitFromRows = 65536;
-
-// Runs `work` on a thread of its own where one can be had, else when its
-// result is asked for.
-template <typename Work>
-auto Beside(Work work) {
-  return std::async(std::launch::async | std::launch::deferred, std::move(work));
-}
 
 // The record rows from the test rows on, up to the first whose sequence
 // number does not convert (`failingRow`, or -1): each number's first row.
