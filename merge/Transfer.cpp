@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <future>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -278,7 +279,7 @@ class TMatchedRows {
   void Row(std::int64_t j, TLogLines& log) {
     const std::uint32_t row = found_[static_cast<std::size_t>(j)];
     if (row != TFirstRowBySequence::kNone) {
-      records_.SetSubItem(RecordRow(row), kSulySubItem, Trim(weights_.SubItem(j, WeightColumn)));
+      WriteRow(j, row);
     } else if (index_.failingRow >= 0) {
       FailRecord();
     }
@@ -296,9 +297,7 @@ class TMatchedRows {
           records_.WillReplace(RecordRow(ahead), kSulySubItem);
       }
       const std::uint32_t row = found_[static_cast<std::size_t>(j)];
-      if (row != TFirstRowBySequence::kNone) {
-        records_.SetSubItem(RecordRow(row), kSulySubItem, Trim(weights_.SubItem(j, WeightColumn)));
-      }
+      if (row != TFirstRowBySequence::kNone) WriteRow(j, row);
     }
   }
 
@@ -340,6 +339,10 @@ class TMatchedRows {
   }
 
  private:
+  // Weight row j's weight into its record row.
+  void WriteRow(std::int64_t j, std::uint32_t row) {
+    records_.SetSubItem(RecordRow(row), kSulySubItem, Trim(weights_.SubItem(j, WeightColumn)));
+  }
   std::int64_t RecordRow(std::uint32_t row) const {
     return index_.testRows + (row & ~TFirstRowBySequence::kOddText);
   }
@@ -468,37 +471,35 @@ void RunTransfer(TTable& records, TTable& weights, TTransferControls& controls) 
       controls.ShowMessage(kNoWeightColumnMessage);
       return;
   }
+  // The records' pass of the matched transfer reads only the records, so
+  // for large tables it is made beside the normalisation, which changes only
+  // the weights.
+  std::future<TRecordIndex> index;
+  std::int32_t testRows = 0;
   if (controls.TransferMode() == 0 && weights.Count() > 0 && records.Count() >= splitFromRows &&
-      &records != &weights) {
-    // The records' pass of the matched transfer reads only the records, so
-    // it is made beside the normalisation, which changes only the weights.
-    std::int32_t testRows = 0;
-    if (TryStrToInt(controls.TestRowsText(), testRows) && testRows >= 0 &&
-        testRows < records.Count()) {
-      auto index = Beside([&] {
-        try {
-          return IndexRecords(records, testRows);
-        } catch (...) {
-          TRecordIndex failed;
-          failed.testRows = testRows;
-          failed.error = std::current_exception();
-          return failed;
-        }
-      });
+      &records != &weights && TryStrToInt(controls.TestRowsText(), testRows) && testRows >= 0 &&
+      testRows < records.Count()) {
+    index = Beside([&] {
       try {
-        NormaliseWeights(weights, controls);
+        return IndexRecords(records, testRows);
       } catch (...) {
-        index.wait();
-        throw;
+        TRecordIndex failed;
+        failed.testRows = testRows;
+        failed.error = std::current_exception();
+        return failed;
       }
-      TRecordIndex prepared = index.get();
-      RunMatched(records, weights, controls, &prepared);
-      controls.EnableSave();
-      return;
-    }
+    });
   }
-  NormaliseWeights(weights, controls);
-  if (controls.TransferMode() == 0) MatchedTransfer(records, weights, controls);
+  try {
+    NormaliseWeights(weights, controls);
+  } catch (...) {
+    if (index.valid()) index.wait();
+    throw;
+  }
+  // Without the pass made beforehand its test-row count is -1, matching none.
+  TRecordIndex prepared;
+  if (index.valid()) prepared = index.get();
+  if (controls.TransferMode() == 0) RunMatched(records, weights, controls, &prepared);
   if (controls.TransferMode() == 1) PositionalTransfer(records, weights, controls);
   controls.EnableSave();
 }
