@@ -126,25 +126,24 @@ class TLauncher {
     double peakMiB;
     bool ok;
   };
-  static bool WriteAll(int fd, const void* data, std::size_t size) {
-    const char* at = static_cast<const char*>(data);
-    while (size > 0) {
-      const ssize_t n = ::write(fd, at, size);
+  // Moves all `size` bytes through `io` (a read or a write of the bytes from
+  // an offset on), however it splits them.
+  template <typename Io>
+  static bool Whole(std::size_t size, Io io) {
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t n = io(done);
       if (n <= 0) return false;
-      at += n;
-      size -= static_cast<std::size_t>(n);
+      done += static_cast<std::size_t>(n);
     }
     return true;
   }
+  static bool WriteAll(int fd, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    return Whole(size, [&](std::size_t at) { return ::write(fd, bytes + at, size - at); });
+  }
   static bool ReadAll(int fd, void* data, std::size_t size) {
-    char* at = static_cast<char*>(data);
-    while (size > 0) {
-      const ssize_t n = ::read(fd, at, size);
-      if (n <= 0) return false;
-      at += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    char* bytes = static_cast<char*>(data);
+    return Whole(size, [&](std::size_t at) { return ::read(fd, bytes + at, size - at); });
   }
   static void Serve(int requests, int replies) {
     std::uint32_t size = 0;
