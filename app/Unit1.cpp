@@ -9,6 +9,7 @@
 #include "merge/WeightReset.h"
 #include "records/KarvonLoading.h"
 #include "toolkit/Application.h"
+#include "toolkit/FileNames.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/ProgramFolder.h"
 #include "weights/WeightCsv.h"
@@ -54,7 +55,7 @@ class TTransferOnWindow : public TTransferControls {
   std::string TestRowsText() override { return Bytes(f.LabeledEdit3->text()); }
   std::string RecordsLessTestRowsText() override { return Bytes(f.Edit1->text()); }
   void AppendLogLines(TLogLines&& lines) override { f.Memo1->AppendLines(lines.TakeBytes()); }
-  void SetSaveName(const std::string& name) override { f.LabeledEdit4->setText(Text(name)); }
+  void SetSaveName(const std::string& name) override { f.LabeledEdit4->SetTextBytes(name); }
   void EnableSave() override { f.Button4->setEnabled(true); }
 
  private:
@@ -73,11 +74,11 @@ class TTransferOnWindow : public TTransferControls {
 class TSaveOnWindow : public TSaveControls {
  public:
   explicit TSaveOnWindow(TForm1& form) : f(form) {}
-  QString SaveName() override { return f.LabeledEdit4->text(); }
+  std::string SaveName() override { return f.LabeledEdit4->TextBytes(); }
   void StoreLogLines(TLineSink& lines) override {
     f.Memo1->ForEachLine([&](std::string_view line) { lines.Add(line); });
   }
-  void ShowMessage(const QString& text) override { ::ShowMessage(text); }
+  void ShowMessage(const std::string& text) override { ::ShowMessage(Text(text)); }
   void ResetWindow() override {
     f.LabeledEdit1->setText(QString());
     f.LabeledEdit2->setText(QString());
@@ -170,7 +171,7 @@ void TForm1::Button3Click(QObject*) {
 
 void TForm1::Button4Click(QObject*) {
   TSaveOnWindow controls(*this);
-  RunSave(ListView2->Items(), ProgramFolder(), controls);
+  RunSave(ListView2->Items(), FileNameBytes(ProgramFolder()), controls);
 }
 
 void TForm1::Button5Click(QObject*) {

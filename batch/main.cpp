@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "batch/RawArguments.h"
 #include "merge/RowCountCheck.h"
 #include "merge/Save.h"
 #include "merge/Transfer.h"
@@ -16,6 +17,7 @@
 #include "records/KarvonLoading.h"
 #include "toolkit/Beside.h"
 #include "toolkit/Errors.h"
+#include "toolkit/FileNames.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/ProgramFolder.h"
 #include "toolkit/Table.h"
@@ -48,7 +50,10 @@ struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
 
   void ClearLog() override { log = TLogLines(); }
   int WeightColumnChoice() override { return column; }
-  void ShowMessage(const std::string& text) override { std::printf("%s\n", text.c_str()); }
+  void ShowMessage(const std::string& text) override {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+  }
   void SetNormalisationLamp(TColor) override {}
   void SetTransferLamp(TColor) override {}
   int TransferMode() override { return mode; }
@@ -62,7 +67,7 @@ struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
   void SetSaveName(const std::string& name) override { saveName = name; }
   void EnableSave() override {}
 
-  QString SaveName() override { return QString::fromStdString(saveName); }
+  std::string SaveName() override { return saveName; }
   void StoreLogLines(TLineSink& lines) override {
     std::string_view rest = log.Text();
     while (!rest.empty()) {
@@ -71,7 +76,6 @@ struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
       rest.remove_prefix(end + 1);
     }
   }
-  void ShowMessage(const QString& text) override { std::printf("%s\n", qPrintable(text)); }
   void ResetWindow() override {}
 };
 
@@ -79,6 +83,12 @@ int Usage(const QCommandLineParser& parser, const QString& problem) {
   std::fprintf(stderr, "oxbelt-batch: %s\n\n%s", qPrintable(problem),
                qPrintable(parser.helpText()));
   return kUsage;
+}
+
+// An option's value as the bytes given, or as the parser read it.
+std::string RawValue(const TRawArguments& raw, const std::string& option, const QString& parsed) {
+  const auto found = raw.values.find(option);
+  return found != raw.values.end() ? found->second : FileNameBytes(parsed);
 }
 
 }  // namespace
@@ -130,8 +140,15 @@ int main(int argc, char** argv) {
     std::printf("oxbelt-batch 3.0\n");
     return kSaved;
   }
-  const QStringList files = parser.positionalArguments();
-  if (files.size() != 2) return Usage(parser, QStringLiteral("KARVON and CSV are both needed."));
+  if (parser.positionalArguments().size() != 2) {
+    return Usage(parser, QStringLiteral("KARVON and CSV are both needed."));
+  }
+  // The names as the bytes given.
+  const TRawArguments raw = RawArguments(argc, argv, {"column", "test-rows", "name", "out"});
+  if (raw.positional.size() != 2) {
+    return Usage(parser, QStringLiteral("KARVON and CSV are both needed."));
+  }
+  const std::vector<std::string>& files = raw.positional;
   const QString columnText = parser.value(column);
   if (columnText != QStringLiteral("2") && columnText != QStringLiteral("3") &&
       columnText != QStringLiteral("4")) {
@@ -142,10 +159,14 @@ int main(int argc, char** argv) {
   state.testRows = parser.value(testRows).toStdString();
   state.column = columnText.toInt() - 2;  // "2. oszlop" is item 0
   state.mode = parser.isSet(positional) ? 1 : 0;
-  QString folder = ProgramFolder();
+  std::string folder = FileNameBytes(ProgramFolder());
   if (parser.isSet(out)) {
-    folder = QDir::toNativeSeparators(parser.value(out));
-    if (!folder.endsWith(PathDelimiter())) folder += PathDelimiter();
+    folder = RawValue(raw, "out", parser.value(out));
+    const std::string delimiter = PathDelimiter().toStdString();
+    if (folder.size() < delimiter.size() ||
+        folder.compare(folder.size() - delimiter.size(), delimiter.size(), delimiter) != 0) {
+      folder += delimiter;
+    }
   }
 
   TTable records, weights;
@@ -165,7 +186,7 @@ int main(int argc, char** argv) {
     if (!state.equal && parser.isSet(requireEqual)) return kCountsDiffer;
     if (parser.isSet(reset)) ResetWeights(records);
     RunTransfer(records, weights, state);
-    if (parser.isSet(name)) state.saveName = parser.value(name).toStdString();
+    if (parser.isSet(name)) state.saveName = RawValue(raw, "name", parser.value(name));
     RunSave(records, folder, state);
   } catch (const std::exception& error) {
     std::fflush(stdout);

@@ -1,8 +1,10 @@
 #include "merge/Save.h"
 
+#include <cerrno>
 #include <exception>
 #include <optional>
 
+#include "platform/ReplaceFile.h"
 #include "records/KarvonFormat.h"
 #include "toolkit/Beside.h"
 #include "toolkit/Errors.h"
@@ -13,59 +15,111 @@
 const char* const kMergedFolder = "Osszefuzott";
 const char* const kLogFolder = "log";
 
-TSavePaths SavePaths(const QString& programFolder, const QString& saveName) {
-  const QString delimiter = PathDelimiter();
-  return {programFolder + QString::fromUtf8(kMergedFolder) + delimiter + saveName,
-          programFolder + QString::fromUtf8(kLogFolder) + delimiter + saveName +
-              QStringLiteral(".log")};
+TSavePaths SavePaths(const std::string& programFolder, const std::string& saveName) {
+  const std::string delimiter = PathDelimiter().toStdString();
+  return {programFolder + kMergedFolder + delimiter + saveName,
+          programFolder + kLogFolder + delimiter + saveName + ".log"};
 }
 
-void CheckSaveName(const QString& saveName, const QString& mergedPath) {
-  bool refused = saveName == QStringLiteral(".") || saveName == QStringLiteral("..");
-  for (const QChar c : saveName) {
-    if (c == u'/' || c == u'\\' || c.unicode() < 32 || c.unicode() == 127) refused = true;
+void CheckSaveName(const std::string& saveName, const std::string& mergedPath) {
+  bool refused = saveName == "." || saveName == "..";
+  for (const char c : saveName) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || byte < 32 || byte == 127) refused = true;
   }
   if (refused) {
-    // Control characters are shown as "?" so that the message shows whole.
-    QString shown = mergedPath;
-    for (QChar& c : shown) {
-      if (c.unicode() < 32 || c.unicode() == 127) c = u'?';
+    // Control bytes are shown as "?" so that the message shows whole.
+    std::string shown = mergedPath;
+    for (char& c : shown) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 32 || byte == 127) c = '?';
     }
-    throw EFCreateError("Unable to create file \"" + shown.toStdString() +
-                        "\": A mentési név nem lehet \".\" vagy \"..\", és nem tartalmazhat "
-                        "elérési út elválasztót (/ vagy \\) vagy vezérlőkaraktert.");
+    RaiseCreateError(shown,
+                     "A mentési név nem lehet \".\" vagy \"..\", és nem tartalmazhat "
+                     "elérési út elválasztót (/ vagy \\) vagy vezérlőkaraktert.");
   }
 }
 
-QString SaveSuccessMessage(const TSavePaths& paths) {
-  return QStringLiteral("A mentés sikeres! Útvonal: ") + paths.merged + QStringLiteral("\r\n") +
-         QStringLiteral("Log: ") + paths.log;
+std::string SaveSuccessMessage(const TSavePaths& paths) {
+  return "A mentés sikeres! Útvonal: " + paths.merged + "\r\nLog: " + paths.log;
 }
 
-void RunSave(const TTable& records, const QString& programFolder, TSaveControls& controls) {
-  const QString saveName = controls.SaveName();
+namespace {
+
+// One of the two output folders, opened and checked for the file it takes.
+struct TOutputFolder {
+  platform::TSaveFolder folder;
+  std::string name;  // of the file saved into it
+  std::string path;  // of that file, as messages give it
+
+  void Open(const std::string& folderName) {
+    if (platform::TStatus opened = folder.Open(folderName)) {
+      RaiseCreateError(path, opened.Reason());
+    }
+  }
+  void Lock() {
+    if (platform::TStatus locked = folder.Lock()) RaiseCreateError(path, locked.Reason());
+    folder.RemoveStaleTemporaries();
+  }
+  // True when a file stands under the name already.
+  bool Check(bool replaceExisting) {
+    if (platform::TStatus target = folder.CheckTarget(name)) {
+      RaiseCreateError(path, target.Reason());
+    }
+    const bool present = folder.Holds(name);
+    if (present && !replaceExisting) RaiseCreateError(path, platform::Describe(EEXIST));
+    return present;
+  }
+  void Sync() {
+    if (platform::TStatus synced = folder.Sync()) RaiseWriteError(path, synced.Reason());
+  }
+};
+
+}  // namespace
+
+TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
+                     TSaveControls& controls, const TSaveOptions& options) {
+  const std::string saveName = controls.SaveName();
   const TSavePaths paths = SavePaths(programFolder, saveName);
-  if (!saveName.isEmpty()) CheckSaveName(saveName, paths.merged);
+  if (!saveName.empty()) CheckSaveName(saveName, paths.merged);
+  TSaveOutcome outcome;
   {
-    // The lines go to the file as they are joined.
-    TTextFileWriter merged(paths.merged);
-    WriteMergedLines(records, merged);
-    // While the merged file's last bytes reach the disk, the log is written
-    // out; it replaces its file only once the merged file has replaced its
-    // own, and its errors count only then, as if it had been written after.
-    auto committed = Beside([&merged] { merged.Commit(); });
-    std::optional<TTextFileWriter> log;
+    TOutputFolder merged{{}, saveName, paths.merged};
+    TOutputFolder log{{}, saveName + ".log", paths.log};
+    merged.Open(programFolder + kMergedFolder);
+    log.Open(programFolder + kLogFolder);
+    // Always the merged file's folder first, so that two saves never wait
+    // for each other's second folder.
+    const bool oneFolder = log.folder.SameAs(merged.folder);
+    merged.Lock();
+    if (!oneFolder) log.Lock();
+    outcome.mergedReplaced = merged.Check(options.replaceExisting);
+    outcome.logReplaced = log.Check(options.replaceExisting);
+
+    // The lines go to the file as they are joined. While the merged file's
+    // last bytes reach the disk, the log is written out.
+    TTextFileWriter mergedFile(merged.folder, merged.name, merged.path);
+    WriteMergedLines(records, mergedFile);
+    auto mergedOnDisk = Beside([&mergedFile] { mergedFile.Finish(); });
+    std::optional<TTextFileWriter> logFile;
     std::exception_ptr logError;
     try {
-      log.emplace(paths.log);
-      controls.StoreLogLines(*log);
+      logFile.emplace(log.folder, log.name, log.path);
+      controls.StoreLogLines(*logFile);
+      logFile->Finish();
     } catch (...) {
       logError = std::current_exception();
     }
-    committed.get();
+    mergedOnDisk.get();  // the merged file's error comes first
     if (logError) std::rethrow_exception(logError);
-    log->Commit();
+
+    if (options.beforeReplacing) options.beforeReplacing();
+    mergedFile.Replace();
+    logFile->Replace();
+    merged.Sync();
+    if (!oneFolder) log.Sync();
   }
   controls.ShowMessage(SaveSuccessMessage(paths));
   controls.ResetWindow();
+  return outcome;
 }

@@ -1,8 +1,13 @@
 #pragma once
 // Saving: the record table as the merged file into "Osszefuzott", the
 // transfer log into "log", both beside the program.
+//
+// The two files are saved as a pair. Saves into one pair of folders wait for
+// each other; both new files are written and on disk before either replaces
+// anything, then the two replace their targets back to back and the folders'
+// entries are synced. A failure before that leaves both previous files.
 
-#include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,32 +17,49 @@ class TLineSink;
 extern const char* const kMergedFolder;
 extern const char* const kLogFolder;
 
+// Names here are bytes, as the system spells them.
 struct TSavePaths {
-  QString merged;
-  QString log;
+  std::string merged;
+  std::string log;
 };
 // programFolder ends in the path delimiter; the save name is used unchanged.
-TSavePaths SavePaths(const QString& programFolder, const QString& saveName);
+TSavePaths SavePaths(const std::string& programFolder, const std::string& saveName);
 
 // Refuses a save name that would write outside the two folders or another
 // file than named: a path delimiter, a NUL or other control byte, "." or "..".
 // Raises the file-creation error for `mergedPath`.
-void CheckSaveName(const QString& saveName, const QString& mergedPath);
+void CheckSaveName(const std::string& saveName, const std::string& mergedPath);
 
 // The success message naming both files.
-QString SaveSuccessMessage(const TSavePaths& paths);
+std::string SaveSuccessMessage(const TSavePaths& paths);
 
 // What saving reads and writes on the window.
 class TSaveControls {
  public:
   virtual ~TSaveControls() = default;
-  virtual QString SaveName() = 0;  // LabeledEdit4, untrimmed
+  virtual std::string SaveName() = 0;  // LabeledEdit4 as bytes, untrimmed
   // Memo1's lines as bytes, each given to `lines` in order.
   virtual void StoreLogLines(TLineSink& lines) = 0;
-  virtual void ShowMessage(const QString& text) = 0;
+  virtual void ShowMessage(const std::string& text) = 0;
   virtual void ResetWindow() = 0;
 };
 
-// The whole click of "Mentés". A file that cannot be created ends it: nothing
-// after that is written, no message, no reset.
-void RunSave(const TTable& records, const QString& programFolder, TSaveControls& controls);
+struct TSaveOptions {
+  // False: a merged file or log already standing under the name is kept,
+  // and the save fails before anything is written.
+  bool replaceExisting = true;
+  // Runs once both new files are on disk, before either replaces anything:
+  // a seam for tests.
+  std::function<void()> beforeReplacing;
+};
+
+// Which of the two files replaced one that stood under its name.
+struct TSaveOutcome {
+  bool mergedReplaced = false;
+  bool logReplaced = false;
+};
+
+// The whole click of "Mentés". A file that cannot be created or written ends
+// it: neither file replaces its previous one, no message, no reset.
+TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
+                     TSaveControls& controls, const TSaveOptions& options = {});

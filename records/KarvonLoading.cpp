@@ -1,10 +1,15 @@
 #include "records/KarvonLoading.h"
 
 #include "records/KarvonFormat.h"
+#include "toolkit/FileNames.h"
 #include "toolkit/Table.h"
 #include "toolkit/TextFileReader.h"
 
 void LoadKarvonFile(const QString& fileName, TTable& records) {
+  LoadKarvonFile(FileNameBytes(fileName), records);
+}
+
+void LoadKarvonFile(const std::string& fileName, TTable& records) {
   TTextFileReader file(fileName);
   // An empty table keeps the file's bytes and cuts the fields from its
   // lines when they are read.

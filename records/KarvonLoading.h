@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <string>
 
 class TTable;
 
@@ -7,4 +8,6 @@ class TTable;
 // `records`; an empty table keeps the file's bytes and cuts the fields from
 // them. Raises the file errors of the line reader; rows added before a read
 // error stay.
+// `fileName` is the name's bytes as the system spells it.
+void LoadKarvonFile(const std::string& fileName, TTable& records);
 void LoadKarvonFile(const QString& fileName, TTable& records);

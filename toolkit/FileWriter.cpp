@@ -1,9 +1,5 @@
 #include "toolkit/FileWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <QFile>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -11,7 +7,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/ReplaceFile.h"
 #include "toolkit/Errors.h"
+#include "toolkit/FileNames.h"
 
 namespace {
 std::int64_t failAfter = -1;
@@ -20,8 +18,8 @@ constexpr std::int64_t kSyncStep = std::int64_t{16} << 20;
 std::int64_t syncStep = kSyncStep;
 int syncFailure = 0;
 
-std::string Describe(const char* what, const QString& path, const QString& reason) {
-  return std::string(what) + " \"" + path.toStdString() + "\": " + reason.toStdString();
+std::string Describe(const char* what, const std::string& path, const std::string& reason) {
+  return std::string(what) + " \"" + path + "\": " + reason;
 }
 }  // namespace
 
@@ -32,14 +30,13 @@ void SetBackgroundSyncForTesting(std::int64_t step, int error) {
   syncFailure = error;
 }
 
-// Syncs the file behind `fd` whenever more has been written since its last
-// sync, until it is finished (a sync asked for is still made); the first
-// failure ends it and is kept. A
-// failure is reported only once per open file, so the caller must look at
-// it: the sync at the commit would not see it again.
+// Syncs `file` whenever more has been written since its last sync, until it
+// is finished (a sync asked for is still made); the first failure ends it
+// and is kept. A failure is reported only once per open file, so the caller
+// must look at it: the sync at the finish would not see it again.
 class TBackgroundSync {
  public:
-  explicit TBackgroundSync(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  explicit TBackgroundSync(platform::TNewFile& file) : file_(file), thread_([this] { Run(); }) {}
   TBackgroundSync(const TBackgroundSync&) = delete;
   TBackgroundSync& operator=(const TBackgroundSync&) = delete;
   ~TBackgroundSync() { Finish(); }
@@ -51,12 +48,12 @@ class TBackgroundSync {
     }
     wake_.notify_one();
   }
-  int Error() {
+  std::string Error() {
     const std::lock_guard<std::mutex> lock(mutex_);
     return error_;
   }
-  // Waits for the syncs asked for; returns the error number of a failed one.
-  int Finish() {
+  // Waits for the syncs asked for; returns the reason a failed one gave.
+  std::string Finish() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
@@ -74,45 +71,79 @@ class TBackgroundSync {
       if (requested_ == done_) return;  // stopped, with nothing asked
       const std::uint64_t target = requested_;
       lock.unlock();
-      int failure = syncFailure;
-      if (failure == 0 && ::fdatasync(fd_) != 0) failure = errno;
+      std::string failure =
+          syncFailure != 0 ? platform::Describe(syncFailure) : file_.SyncSoFar().Reason();
       lock.lock();
       done_ = target;
-      if (failure != 0) {
-        error_ = failure;
+      if (!failure.empty()) {
+        error_ = std::move(failure);
         return;
       }
     }
   }
 
-  const int fd_;
+  platform::TNewFile& file_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::uint64_t requested_ = 0;
   std::uint64_t done_ = 0;
   bool stop_ = false;
-  int error_ = 0;
+  std::string error_;
   std::thread thread_;  // last: it starts once the rest is set up
 };
 
-TTextFileWriter::TTextFileWriter(const QString& path) : file_(path), path_(path) {
-  if (!file_.open(QIODevice::WriteOnly)) {
-    throw EFCreateError(Describe("Unable to create file", path, file_.errorString()));
+namespace {
+// The folder part of a whole name and the name in it.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+#if defined(_WIN32)
+  const std::size_t backslash = path.find_last_of('\\');
+  if (backslash != std::string::npos && (slash == std::string::npos || backslash > slash)) {
+    slash = backslash;
+  }
+#endif
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? path.substr(0, 1) : path.substr(0, slash), path.substr(slash + 1)};
+}
+}  // namespace
+
+void RaiseCreateError(const std::string& path, const std::string& reason) {
+  throw EFCreateError(Describe("Unable to create file", path, reason));
+}
+
+void RaiseWriteError(const std::string& path, const std::string& reason) {
+  throw EInOutError(Describe("Unable to write file", path, reason));
+}
+
+TTextFileWriter::TTextFileWriter(platform::TSaveFolder& folder, const std::string& name,
+                                 std::string path)
+    : path_(std::move(path)) {
+  Create(folder, name);
+}
+
+TTextFileWriter::TTextFileWriter(const std::string& path) : path_(path) {
+  const auto [folder, name] = SplitPath(path);
+  ownFolder_ = std::make_unique<platform::TSaveFolder>();
+  if (platform::TStatus opened = ownFolder_->Open(folder)) RaiseCreateError(path_, opened.Reason());
+  if (platform::TStatus locked = ownFolder_->Lock()) RaiseCreateError(path_, locked.Reason());
+  ownFolder_->RemoveStaleTemporaries();
+  if (platform::TStatus target = ownFolder_->CheckTarget(name)) {
+    RaiseCreateError(path_, target.Reason());
+  }
+  Create(*ownFolder_, name);
+}
+
+TTextFileWriter::TTextFileWriter(const QString& path) : TTextFileWriter(FileNameBytes(path)) {}
+
+void TTextFileWriter::Create(platform::TSaveFolder& folder, const std::string& name) {
+  file_ = std::make_unique<platform::TNewFile>();
+  if (platform::TStatus created = file_->Create(folder, name)) {
+    RaiseCreateError(path_, created.Reason());
   }
   text_.reserve(kBlock + 4096);
 }
 
-TTextFileWriter::~TTextFileWriter() {
-  if (file_.isOpen()) Cancel();
-  if (replaced_ >= 0) {
-    const int replaced = replaced_;
-    try {
-      std::thread([replaced] { ::close(replaced); }).detach();
-    } catch (...) {
-      ::close(replaced);
-    }
-  }
-}
+TTextFileWriter::~TTextFileWriter() { sync_.reset(); }
 
 void TTextFileWriter::LineAdded() {
   if (text_.size() >= kBlock) Flush();
@@ -125,37 +156,31 @@ void TTextFileWriter::Flush() {
 
 void TTextFileWriter::Cancel() {
   sync_.reset();
-  file_.cancelWriting();
+  file_.reset();
 }
 
-void TTextFileWriter::FailWrite(const QString& reason) {
+void TTextFileWriter::FailWrite(const std::string& reason) {
   Cancel();
-  throw EInOutError(Describe("Unable to write file", path_, reason));
+  RaiseWriteError(path_, reason);
 }
 
 void TTextFileWriter::WriteOut(const char* data, std::size_t size) {
-  auto left = static_cast<std::int64_t>(size);
-  if (failAfter >= 0 && written_ + left > failAfter) {
-    FailWrite(QStringLiteral("No space left on device"));
-  }
-  while (left > 0) {
-    const qint64 got = file_.write(data, left);
-    if (got <= 0) FailWrite(file_.errorString());
-    data += got;
-    left -= got;
-    written_ += got;
-  }
-  if (written_ - syncRequested_ >= syncStep && !syncUnavailable_) {
+  if (!file_) FailWrite(platform::Describe(EBADF));
+  const auto bytes = static_cast<std::int64_t>(size);
+  if (failAfter >= 0 && written_ + bytes > failAfter) FailWrite(platform::Describe(ENOSPC));
+  if (platform::TStatus wrote = file_->Write(data, size)) FailWrite(wrote.Reason());
+  written_ += bytes;
+  if (written_ - syncRequested_ >= syncStep && !syncUnavailable_ && file_->SyncsSoFar()) {
     syncRequested_ = written_;
     if (!sync_) {
       try {
-        sync_ = std::make_unique<TBackgroundSync>(file_.handle());
+        sync_ = std::make_unique<TBackgroundSync>(*file_);
       } catch (const std::system_error&) {
-        syncUnavailable_ = true;  // no thread: the commit syncs it all
+        syncUnavailable_ = true;  // no thread: the finish syncs it all
         return;
       }
     }
-    if (const int error = sync_->Error()) FailWrite(QString::fromLocal8Bit(std::strerror(error)));
+    if (const std::string error = sync_->Error(); !error.empty()) FailWrite(error);
     sync_->Request();
   }
 }
@@ -173,23 +198,27 @@ void TTextFileWriter::Write(std::string_view bytes) {
   }
 }
 
-void TTextFileWriter::Commit() {
+void TTextFileWriter::Finish() {
   Flush();
   text_.release();
   if (sync_) {
-    const int error = sync_->Finish();
-    if (error != 0) FailWrite(QString::fromLocal8Bit(std::strerror(error)));
+    const std::string error = sync_->Finish();
+    if (!error.empty()) FailWrite(error);
     sync_.reset();
   }
-#if defined(__linux__)
-  // The file being replaced gives its disk space back when the last
-  // reference to it goes, which takes a while for a large one (and the next
-  // sync of any file waits for it). A reference is held across the
-  // replacement and let go after the writer, on a thread of its own.
-  // O_PATH opens nothing: no device is touched.
-  replaced_ = ::open(QFile::encodeName(path_).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-#endif
-  if (!file_.commit()) {
-    throw EInOutError(Describe("Unable to write file", path_, file_.errorString()));
+  if (!file_) FailWrite(platform::Describe(EBADF));
+  if (platform::TStatus finished = file_->Finish()) FailWrite(finished.Reason());
+}
+
+void TTextFileWriter::Replace() {
+  if (!file_) RaiseWriteError(path_, platform::Describe(EBADF));
+  if (platform::TStatus replaced = file_->Replace()) RaiseWriteError(path_, replaced.Reason());
+}
+
+void TTextFileWriter::Commit() {
+  Finish();
+  Replace();
+  if (ownFolder_) {
+    if (platform::TStatus synced = ownFolder_->Sync()) RaiseWriteError(path_, synced.Reason());
   }
 }

@@ -3,7 +3,6 @@
 // target, which replaces the target only once every byte is on disk: a failed
 // write never truncates or loses the file that was there before.
 
-#include <QSaveFile>
 #include <QString>
 #include <cstdint>
 #include <cstring>
@@ -43,38 +42,62 @@ class TStringList : public TLineSink {
 };
 
 class TBackgroundSync;
+namespace platform {
+class TSaveFolder;
+class TNewFile;
+}  // namespace platform
 
-// The lines of a text file written as they come, in blocks. Creating it
-// raises EFCreateError `Unable to create file "path": reason`; a write that
-// fails part-way (a full disk) raises EInOutError `Unable to write file
-// "path": reason`, and the previous file stays as it was.
+// The lines of a text file written as they come, in blocks, to a new file
+// that replaces its target only when asked. Creating it raises EFCreateError
+// `Unable to create file "path": reason`; a write that fails part-way (a
+// full disk) raises EInOutError `Unable to write file "path": reason`, and
+// the previous file stays as it was. `path` is the target's whole name, as
+// messages give it; reasons are the system's words.
 class TTextFileWriter : public TLineSink {
  public:
+  // A new file in `folder` (opened, and locked where saves share it), to
+  // replace `name` there. The folder must outlive the writer.
+  TTextFileWriter(platform::TSaveFolder& folder, const std::string& name, std::string path);
+  // A file on its own: its folder is opened and locked by the writer.
+  explicit TTextFileWriter(const std::string& path);
   explicit TTextFileWriter(const QString& path);
-  // Without Commit(): the target is left untouched. After it, the file it
-  // replaced is let go; keep the writer until other files are saved, so
-  // that their syncs need not wait for its space to be freed.
+  // Without Replace(): the target is left untouched and the new file goes.
+  // After it, the file it replaced is let go; keep the writer until other
+  // files are saved, so that their syncs need not wait for its space to be
+  // freed.
   ~TTextFileWriter() override;
   void LineAdded() override;
   void Write(std::string_view bytes);  // bytes as they are, no line end
   // Bytes as they are, straight to the file after the lines held.
   void WriteBlock(std::string_view bytes);
+  // Every byte written and on disk; the target is not replaced yet.
+  void Finish();
+  // The target replaced by the new file, after Finish().
+  void Replace();
+  // Finish() and Replace(), then (for a file on its own) its folder synced.
   void Commit();
+  const std::string& Path() const { return path_; }
 
  private:
+  void Create(platform::TSaveFolder& folder, const std::string& name);
   void Flush();
   void WriteOut(const char* data, std::size_t size);
-  // Drops the temporary; the background sync is stopped first.
+  // Drops the new file; the background sync is stopped first.
   void Cancel();
-  [[noreturn]] void FailWrite(const QString& reason);
-  QSaveFile file_;
-  QString path_;
+  [[noreturn]] void FailWrite(const std::string& reason);
+  std::unique_ptr<platform::TSaveFolder> ownFolder_;
+  std::unique_ptr<platform::TNewFile> file_;
+  std::string path_;
   std::int64_t written_ = 0;
   std::int64_t syncRequested_ = 0;
   std::unique_ptr<TBackgroundSync> sync_;
   bool syncUnavailable_ = false;
-  int replaced_ = -1;  // the file replaced, held until the writer goes
 };
+
+// Raises EFCreateError `Unable to create file "path": reason`.
+[[noreturn]] void RaiseCreateError(const std::string& path, const std::string& reason);
+// Raises EInOutError `Unable to write file "path": reason`.
+[[noreturn]] void RaiseWriteError(const std::string& path, const std::string& reason);
 
 // Fault seam for tests: once set, a write fails as a full disk does after
 // this many bytes; a negative value turns the fault off.

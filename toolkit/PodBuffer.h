@@ -1,22 +1,13 @@
 #pragma once
-// A growable array of trivially copyable values. Large blocks are mapped
-// pages of their own that grow by remapping instead of copying (and ask for
-// huge pages where the system offers them), so a table of a million rows
-// never holds two copies of its storage while it grows and takes few page
-// faults to fill.
+// A growable array of trivially copyable values, in blocks the platform
+// reserves (large ones grow without a copy where the system allows it).
 
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <utility>
 
-namespace pod_buffer {
-// Byte-level storage behind TPodBuffer; capacities are in bytes. Capacity()
-// is what a request of `bytes` gets.
-std::size_t Capacity(std::size_t bytes);
-void* Grow(void* data, std::size_t used, std::size_t oldCapacity, std::size_t newCapacity);
-void Free(void* data, std::size_t capacity);
-}  // namespace pod_buffer
+#include "platform/Memory.h"
 
 template <typename T>
 class TPodBuffer {
@@ -39,7 +30,7 @@ class TPodBuffer {
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
   }
-  ~TPodBuffer() { pod_buffer::Free(data_, capacity_ * sizeof(T)); }
+  ~TPodBuffer() { platform::FreeBlock(data_, capacity_ * sizeof(T)); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -51,9 +42,9 @@ class TPodBuffer {
 
   void reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
-    const std::size_t bytes = pod_buffer::Capacity(capacity * sizeof(T));
-    data_ =
-        static_cast<T*>(pod_buffer::Grow(data_, size_ * sizeof(T), capacity_ * sizeof(T), bytes));
+    const std::size_t bytes = platform::BlockCapacity(capacity * sizeof(T));
+    data_ = static_cast<T*>(
+        platform::GrowBlock(data_, size_ * sizeof(T), capacity_ * sizeof(T), bytes));
     capacity_ = bytes / sizeof(T);
   }
   // Room for `count` more values, growing by half again when full.
@@ -91,7 +82,7 @@ class TPodBuffer {
   void clear() { size_ = 0; }
   // Empties the buffer and gives its memory back.
   void release() {
-    pod_buffer::Free(data_, capacity_ * sizeof(T));
+    platform::FreeBlock(data_, capacity_ * sizeof(T));
     data_ = nullptr;
     size_ = capacity_ = 0;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bits.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
 
@@ -187,10 +188,10 @@ void TTable::WillReplace(std::int64_t row, std::int64_t index) const {
   if (row < 0 || index < 0 || row >= rows_) return;
   if (!columns_.empty()) {
     if (cell < replaced_.size() && r < replaced_[cell].size()) {
-      __builtin_prefetch(replaced_[cell].data() + r, 1);
+      platform::PrefetchForWrite(replaced_[cell].data() + r);
     }
   } else if (cell < CellCount(r)) {
-    __builtin_prefetch(cells_.data() + RowStart(r) + cell, 1);
+    platform::PrefetchForWrite(cells_.data() + RowStart(r) + cell);
   }
 }
 

@@ -1,29 +1,27 @@
 #include "toolkit/TextFileReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "platform/Bits.h"
+#include "platform/ReadFile.h"
 #include "toolkit/Errors.h"
+#include "toolkit/FileNames.h"
 
 namespace {
 constexpr char kCtrlZ = 26;
 std::int64_t failAfter = -1;
 
-// Reads the whole file behind `fd` into `text`; false when a read fails.
-bool ReadAll(int fd, std::size_t sizeHint, TPodBuffer<char>& text) {
+// Reads the whole of `file` into `text`; false when a read fails.
+bool ReadAll(platform::TInputFile& file, TPodBuffer<char>& text) {
   // One byte more than the size, so that the end is seen without growing;
   // a file that grew meanwhile is still read to its end.
-  text.reserve(sizeHint + 1);
+  text.reserve(static_cast<std::size_t>(file.Size()) + 1);
   for (;;) {
     if (text.size() == text.capacity()) text.reserve(text.size() + text.size() / 2 + 4096);
     std::size_t room = text.capacity() - text.size();
@@ -32,10 +30,7 @@ bool ReadAll(int fd, std::size_t sizeHint, TPodBuffer<char>& text) {
       if (text.size() >= limit) return false;
       room = std::min(room, limit - text.size());
     }
-    ssize_t got;
-    do {
-      got = ::read(fd, text.data() + text.size(), room);
-    } while (got < 0 && errno == EINTR);
+    const std::int64_t got = file.Read(text.data() + text.size(), room);
     if (got < 0) return false;
     if (got == 0) return true;
     text.resize(text.size() + static_cast<std::size_t>(got));
@@ -64,7 +59,7 @@ const char* FindLineEnd(const char* from, const char* to) {
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
                      _mm_cmpeq_epi8(bytes, z));
     const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
+    if (mask != 0) return from + platform::FirstSetBit(static_cast<std::uint32_t>(mask));
     from += 16;
   }
 #endif
@@ -78,42 +73,29 @@ const char* FindLineEnd(const char* from, const char* to) {
 
 void SetReadFailureAfterBytesForTesting(std::int64_t bytes) { failAfter = bytes; }
 
-TTextFileReader::TTextFileReader(const QString& fileName) {
-  const QFileInfo info(fileName);
-  if (fileName.isEmpty() || !info.exists()) {
-    const QFileInfo folder(info.absolutePath());
-    if (fileName.isEmpty() || !folder.isDir()) throw EFOpenError("Invalid filename");
-    throw EFOpenError("File not found");
+TTextFileReader::TTextFileReader(const std::string& fileName,
+                                 const std::function<void()>& beforeOpen) {
+  platform::TInputFile file;
+  switch (file.Open(fileName, beforeOpen)) {
+    case platform::TOpenResult::kOpened:
+      break;
+    case platform::TOpenResult::kNotFound:
+      throw EFOpenError("File not found");
+    case platform::TOpenResult::kInvalidName:
+      throw EFOpenError("Invalid filename");
+    case platform::TOpenResult::kAccessDenied:
+      throw EFOpenError("Access denied");
   }
-  // Checked before opening: opening a FIFO would block, and a device such as
-  // /dev/zero would be read forever.
-  if (!info.isFile()) throw EFOpenError("Access denied");
-  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) throw EFOpenError("File not found");
-    throw EFOpenError("Access denied");
-  }
-  struct stat status {};
-  // Checked again on what was opened: the name may have changed meanwhile.
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    throw EFOpenError("Access denied");
-  }
-  bool complete = false;
-  try {
-    complete = ReadAll(fd, static_cast<std::size_t>(status.st_size), text_);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
-  if (!complete) {
+  if (!ReadAll(file, text_)) {
     text_.resize(CompleteLines(text_.data(), text_.size()));
     readFailed_ = true;
   }
   pos_ = text_.data();
   end_ = pos_ + text_.size();
 }
+
+TTextFileReader::TTextFileReader(const QString& fileName)
+    : TTextFileReader(FileNameBytes(fileName)) {}
 
 bool TTextFileReader::Eof() {
   if (stopped_) return true;

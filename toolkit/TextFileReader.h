@@ -9,6 +9,8 @@
 // block, and the block never moves.
 
 #include <QString>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "toolkit/PodBuffer.h"
@@ -19,6 +21,10 @@ class TTextFileReader {
   // "Invalid filename" (its folder does not exist) or "Access denied"
   // (reading refused, or not a regular file: a folder, a FIFO or a device is
   // never read).
+  // `fileName` is the name's bytes as the system spells it. `beforeOpen`,
+  // when given, runs just before the file is opened (a seam for tests).
+  explicit TTextFileReader(const std::string& fileName,
+                           const std::function<void()>& beforeOpen = {});
   explicit TTextFileReader(const QString& fileName);
 
   // True when no further line can be read. When reading failed part-way, the

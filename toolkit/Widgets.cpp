@@ -52,6 +52,20 @@ TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), label_(new QLab
   PlaceLabel();
 }
 
+void TLabeledEdit::SetTextBytes(const std::string& bytes) {
+  const QString shown = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  setText(shown);
+  bytes_ = bytes;
+  shownForBytes_ = text();
+  hasBytes_ = true;
+}
+
+std::string TLabeledEdit::TextBytes() const {
+  const QString shown = text();
+  if (hasBytes_ && shown == shownForBytes_) return bytes_;
+  return shown.toStdString();
+}
+
 void TLabeledEdit::SetEditLabel(const QString& caption) {
   label_->setText(caption);
   PlaceLabel();

@@ -55,6 +55,11 @@ class TLabeledEdit : public QLineEdit {
   QString EditLabel() const { return label_->text(); }
   void SetEditLabel(const QString& caption);
   QLabel* Label() const { return label_; }
+  // A text given as bytes, shown as UTF-8: while the text shown stays as it
+  // was set, TextBytes() gives back those very bytes (a byte that is not
+  // UTF-8 is kept); after an edit, the UTF-8 of the text.
+  void SetTextBytes(const std::string& bytes);
+  std::string TextBytes() const;
 
  protected:
   void moveEvent(QMoveEvent* event) override;
@@ -65,6 +70,9 @@ class TLabeledEdit : public QLineEdit {
  private:
   void PlaceLabel();
   QLabel* label_;
+  std::string bytes_;
+  QString shownForBytes_;
+  bool hasBytes_ = false;
 };
 
 // A radio group: a caption, items one per line sharing the height, and an

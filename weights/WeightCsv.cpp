@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "toolkit/FileNames.h"
 #include "toolkit/Table.h"
 #include "toolkit/TextFileReader.h"
 
@@ -22,6 +23,10 @@ void SplitWeightLine(std::string_view line, std::vector<std::string_view>& field
 }
 
 void AppendWeightCsv(const QString& fileName, TTable& weights) {
+  AppendWeightCsv(FileNameBytes(fileName), weights);
+}
+
+void AppendWeightCsv(const std::string& fileName, TTable& weights) {
   TTableUpdate update(weights);
   TTextFileReader file(fileName);
   const std::size_t size = file.Text().size();

@@ -4,6 +4,7 @@
 // all fields, field 0 included, so sub-item n is field n.
 
 #include <QString>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,4 +15,6 @@ void SplitWeightLine(std::string_view line, std::vector<std::string_view>& field
 
 // Appends the file's lines as rows of `weights` inside one update bracket;
 // the table is not emptied first.
+// `fileName` is the name's bytes as the system spells it.
+void AppendWeightCsv(const std::string& fileName, TTable& weights);
 void AppendWeightCsv(const QString& fileName, TTable& weights);

@@ -42,9 +42,6 @@ class BatchTest : public testing::Test {
                            KarvonLine("0000042", "") + "\n" + KarvonLine("0000043", "") + "\r");
     WriteBytes(csv, "43;12,5;9\r\n042;7;99\r\n77;1;1\r\n");
   }
-  QString Out(const char* who, const QString& file) {
-    return dir.filePath(QString::fromUtf8(who) + u'/' + file);
-  }
 
   QTemporaryDir dir;
   QString karvon, csv;
@@ -80,20 +77,23 @@ TEST_F(BatchTest, SameFilesAsTheWindow) {
     if (positional) arguments << QStringLiteral("--positional");
     const TRun run = Batch(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
-    const QString name =
-        QStringLiteral("2026.\uFFFD\uFFFD.txt");  // the datum, as the edit holds it
-    EXPECT_EQ(ReadBytes(Out("batch", QStringLiteral("Osszefuzott/") + name)),
-              ReadBytes(Out("window", QStringLiteral("Osszefuzott/") + name)));
-    EXPECT_EQ(ReadBytes(Out("batch", QStringLiteral("log/") + name + QStringLiteral(".log"))),
-              ReadBytes(Out("window", QStringLiteral("log/") + name + QStringLiteral(".log"))));
+    // The datum's bytes, Latin-2 as they came, name both files.
+    const std::string name = "2026.\xe9\xe1.txt";
+    const auto out = [&](const char* who, const std::string& file) {
+      return dir.path().toStdString() + "/" + who + "/" + file;
+    };
+    EXPECT_EQ(ReadBytes(out("batch", "Osszefuzott/" + name)),
+              ReadBytes(out("window", "Osszefuzott/" + name)));
+    EXPECT_EQ(ReadBytes(out("batch", "log/" + name + ".log")),
+              ReadBytes(out("window", "log/" + name + ".log")));
     const std::string expectedOut =
         "Karvon sorok (tesztsorok nélkül): 2\nCSV sorok: 3\nA sorok száma különböző.\n"
         "A mentés sikeres! Útvonal: " +
-        Out("batch", QStringLiteral("Osszefuzott/") + name).toStdString() + "\r\nLog: " +
-        Out("batch", QStringLiteral("log/") + name + QStringLiteral(".log")).toStdString() + "\n";
+        out("batch", "Osszefuzott/" + name) + "\r\nLog: " + out("batch", "log/" + name + ".log") +
+        "\n";
     if (!positional) {
       EXPECT_EQ(run.out, expectedOut);
-      EXPECT_EQ(ReadBytes(Out("batch", QStringLiteral("log/") + name + QStringLiteral(".log"))),
+      EXPECT_EQ(ReadBytes(out("batch", "log/" + name + ".log")),
                 "43->43\r\n42->42\r\n77->nincs min. adat\r\n");
     }
   }

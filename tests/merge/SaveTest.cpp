@@ -1,26 +1,50 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
 
 #include "merge/Save.h"
 #include "merge/TransferFixture.h"
+#include "platform/ReplaceFile.h"
 #include "support/TestFiles.h"
 #include "toolkit/FileWriter.h"
 
 namespace {
 
+// Names are bytes here, as the save takes them.
+std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return "<missing>";
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+void PutBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
 struct TSaveState : TSaveControls {
-  QString name;
+  std::string name;
   std::vector<std::string> logLines;
-  QStringList messages;
+  std::vector<std::string> messages;
   bool reset = false;
-  QString SaveName() override { return name; }
+  std::string SaveName() override { return name; }
   void StoreLogLines(TLineSink& lines) override {
     for (const std::string& line : logLines) lines.Add(line);
   }
-  void ShowMessage(const QString& text) override { messages << text; }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void ResetWindow() override { reset = true; }
 };
 
@@ -29,148 +53,311 @@ class SaveTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Osszefuzott")));
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("log")));
-    folder = dir.path() + QStringLiteral("/");
+    folder = dir.path().toStdString() + "/";
     AddRecords(records, {"0000001", "0000002"});
   }
-  std::string Save() {
+  std::string Save(const TSaveOptions& options = {}) { return SaveWith(state, options); }
+  std::string SaveWith(TSaveState& controls, const TSaveOptions& options = {}) {
     try {
-      RunSave(records, folder, state);
+      RunSave(records, folder, controls, options);
     } catch (const EToolkitError& error) {
       return error.what();
     }
     return "";
   }
-  QString Merged(const QString& name) { return folder + QStringLiteral("Osszefuzott/") + name; }
-  QString Log(const QString& name) { return folder + QStringLiteral("log/") + name; }
+  std::string Merged(const std::string& name) { return folder + "Osszefuzott/" + name; }
+  std::string Log(const std::string& name) { return folder + "log/" + name; }
+  std::string MergedText() {
+    TStringList expected;
+    StoreMergedLines(records, expected);
+    return expected.Text();
+  }
+  // Every entry of an output folder, dot files too.
+  QStringList Entries(const char* sub) {
+    return QDir(dir.filePath(QString::fromUtf8(sub)))
+        .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
+  }
 
   QTemporaryDir dir;
-  QString folder;
+  std::string folder;
   TTable records;
   TSaveState state;
 };
 
 TEST_F(SaveTest, WritesBothFilesReportsAndResets) {
-  state.name = QStringLiteral("D1.txt");
+  state.name = "D1.txt";
   state.logLines = {"1->1", "typed by the operator \xc3\xa1"};
   ASSERT_EQ(Save(), "");
-  TStringList expected;
-  StoreMergedLines(records, expected);
-  EXPECT_EQ(ReadBytes(Merged(QStringLiteral("D1.txt"))), expected.Text());
-  EXPECT_EQ(ReadBytes(Log(QStringLiteral("D1.txt.log"))),
-            "1->1\r\ntyped by the operator \xc3\xa1\r\n");
-  ASSERT_EQ(state.messages.size(), 1);
-  EXPECT_EQ(state.messages[0], QStringLiteral("A mentés sikeres! Útvonal: ") +
-                                   Merged(QStringLiteral("D1.txt")) + QStringLiteral("\r\nLog: ") +
-                                   Log(QStringLiteral("D1.txt.log")));
+  EXPECT_EQ(FileBytes(Merged("D1.txt")), MergedText());
+  EXPECT_EQ(FileBytes(Log("D1.txt.log")), "1->1\r\ntyped by the operator \xc3\xa1\r\n");
+  ASSERT_EQ(state.messages.size(), 1u);
+  EXPECT_EQ(state.messages[0],
+            "A mentés sikeres! Útvonal: " + Merged("D1.txt") + "\r\nLog: " + Log("D1.txt.log"));
   EXPECT_TRUE(state.reset);
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("D1.txt")}) << "nothing beside";
+  EXPECT_EQ(Entries("log"), QStringList{QStringLiteral("D1.txt.log")});
 }
 
 TEST_F(SaveTest, NameUsedUnchangedAndEmptyInputsGiveEmptyFiles) {
   TTable empty;
-  state.name = QStringLiteral(" noext ");
+  state.name = " noext ";
   RunSave(empty, folder, state);
-  EXPECT_EQ(ReadBytes(Merged(QStringLiteral(" noext "))), "");
-  EXPECT_EQ(ReadBytes(Log(QStringLiteral(" noext .log"))), "");
+  EXPECT_EQ(FileBytes(Merged(" noext ")), "");
+  EXPECT_EQ(FileBytes(Log(" noext .log")), "");
 }
 
-TEST_F(SaveTest, ReplacesAnExistingFile) {
-  state.name = QStringLiteral("same.txt");
-  WriteBytes(Merged(state.name), std::string(100000, 'o'));
-  ASSERT_EQ(Save(), "");
-  TStringList expected;
-  StoreMergedLines(records, expected);
-  EXPECT_EQ(ReadBytes(Merged(state.name)), expected.Text());
+TEST_F(SaveTest, ReplacesExistingFilesAndReportsWhich) {
+  state.name = "same.txt";
+  PutBytes(Merged(state.name), std::string(100000, 'o'));
+  ::chmod(Merged(state.name).c_str(), 0640);
+  TSaveOutcome outcome;
+  outcome = RunSave(records, folder, state);
+  EXPECT_TRUE(outcome.mergedReplaced);
+  EXPECT_FALSE(outcome.logReplaced);
+  EXPECT_EQ(FileBytes(Merged(state.name)), MergedText());
+  struct stat status {};
+  ASSERT_EQ(::stat(Merged(state.name).c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
+  outcome = RunSave(records, folder, state);
+  EXPECT_TRUE(outcome.mergedReplaced && outcome.logReplaced);
 }
 
+TEST_F(SaveTest, WithoutReplacingAnExistingFileNothingIsWritten) {
+  state.name = "kept.txt";
+  PutBytes(Log("kept.txt.log"), "old log\r\n");
+  TSaveOptions keep;
+  keep.replaceExisting = false;
+  EXPECT_EQ(Save(keep),
+            "Unable to create file \"" + Log("kept.txt.log") + "\": " + std::strerror(EEXIST));
+  EXPECT_FALSE(Exists(Merged("kept.txt")));
+  EXPECT_EQ(FileBytes(Log("kept.txt.log")), "old log\r\n");
+  EXPECT_FALSE(state.reset);
+}
+
+// A folder missing fails the save with the creation error of its file, and
+// neither file is written: the log's folder is opened before anything is.
 TEST_F(SaveTest, MissingFoldersFailWithTheCreationError) {
-  state.name = QStringLiteral("x.txt");
-  ASSERT_TRUE(QDir(folder + QStringLiteral("log")).removeRecursively());
-  std::string error = Save();
-  EXPECT_EQ(
-      error.rfind(
-          "Unable to create file \"" + Log(QStringLiteral("x.txt.log")).toStdString() + "\": ", 0),
-      0u)
-      << error;
-  EXPECT_TRUE(QFile::exists(Merged(QStringLiteral("x.txt")))) << "the merged file came first";
+  state.name = "x.txt";
+  ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("log"))).removeRecursively());
+  EXPECT_EQ(Save(), "Unable to create file \"" + Log("x.txt.log") + "\": " + std::strerror(ENOENT));
+  EXPECT_FALSE(Exists(Merged("x.txt")));
   EXPECT_FALSE(state.reset);
-  EXPECT_TRUE(state.messages.isEmpty());
-  EXPECT_FALSE(QDir(folder + QStringLiteral("log")).exists()) << "folders are never created";
+  EXPECT_TRUE(state.messages.empty());
+  EXPECT_FALSE(Exists(folder + "log")) << "folders are never created";
 
-  ASSERT_TRUE(QDir(folder + QStringLiteral("Osszefuzott")).removeRecursively());
-  error = Save();
-  EXPECT_EQ(
-      error.rfind("Unable to create file \"" + Merged(QStringLiteral("x.txt")).toStdString(), 0),
-      0u)
-      << error;
+  ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("Osszefuzott"))).removeRecursively());
+  EXPECT_EQ(Save(), "Unable to create file \"" + Merged("x.txt") + "\": " + std::strerror(ENOENT));
 }
 
-TEST_F(SaveTest, EmptyNameNamesTheFolderItself) {
-  state.name = QString();
-  const std::string error = Save();
-  EXPECT_EQ(error.rfind("Unable to create file \"" + Merged(QString()).toStdString() + "\": ", 0),
-            0u)
-      << error;
-  EXPECT_FALSE(state.reset);
+// The operating system's words, with the prefix of the step that failed.
+TEST_F(SaveTest, CreationErrorsUseTheSystemsWords) {
+  ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("Osszefuzott"))).mkpath(QStringLiteral("dir")));
+  const struct {
+    const char* what;
+    std::string name;
+    std::string error;
+  } cases[] = {
+      {"empty name: the folder itself", "",
+       "Unable to create file \"" + Merged("") + "\": " + std::strerror(EISDIR)},
+      {"a folder at the name", "dir",
+       "Unable to create file \"" + Merged("dir") + "\": " + std::strerror(EISDIR)},
+      {"a name too long", std::string(256, 'n'),
+       "Unable to create file \"" + Merged(std::string(256, 'n')) +
+           "\": " + std::strerror(ENAMETOOLONG)},
+      {"a log name too long", std::string(252, 'n'),
+       "Unable to create file \"" + Log(std::string(252, 'n') + ".log") +
+           "\": " + std::strerror(ENAMETOOLONG)},
+  };
+  for (const auto& c : cases) {
+    state.name = c.name;
+    EXPECT_EQ(Save(), c.error) << c.what;
+    EXPECT_FALSE(state.reset) << c.what;
+  }
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("dir")}) << "nothing written";
+  EXPECT_EQ(Entries("log"), QStringList());
+}
+
+// The temporary's name does not grow with the save name: any name the file
+// system takes saves, and replaces, every time.
+TEST_F(SaveTest, LongestNamesSaveAndReplace) {
+  for (const std::size_t length : {245u, 251u}) {
+    state.name = std::string(length, 'n');
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(Save(), "") << length << " bytes, round " << round;
+      EXPECT_EQ(FileBytes(Merged(state.name)), MergedText());
+      EXPECT_EQ(FileBytes(Log(state.name + ".log")), "");
+    }
+  }
 }
 
 TEST_F(SaveTest, RefusesNamesThatLeaveTheFolders) {
-  const QString refused[] = {QStringLiteral("../escape.txt"),
-                             QStringLiteral("a/b.txt"),
-                             QStringLiteral("a\\b.txt"),
-                             QStringLiteral("."),
-                             QStringLiteral(".."),
-                             QStringLiteral("tab\there"),
-                             QString(QChar(0)) + QStringLiteral("x"),
-                             QStringLiteral("line\nend")};
-  for (const QString& name : refused) {
+  const std::string refused[] = {"../escape.txt",
+                                 "a/b.txt",
+                                 "a\\b.txt",
+                                 ".",
+                                 "..",
+                                 "tab\there",
+                                 std::string("\0x", 2),
+                                 "line\nend",
+                                 std::string("del\x7f")};
+  for (const std::string& name : refused) {
     state.name = name;
-    const std::string error = Save();
-    QString shown = Merged(name);
-    for (QChar& c : shown) {
-      if (c.unicode() < 32) c = u'?';
+    std::string shown = Merged(name);
+    for (char& c : shown) {
+      if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
     }
-    EXPECT_EQ(error.rfind("Unable to create file \"" + shown.toStdString() + "\": ", 0), 0u)
-        << error;
+    EXPECT_EQ(Save().rfind("Unable to create file \"" + shown + "\": A mentési név", 0), 0u)
+        << name;
     EXPECT_FALSE(state.reset);
   }
-  EXPECT_EQ(QDir(folder + QStringLiteral("Osszefuzott"))
-                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-            QStringList());
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList()) << "nothing written beside them";
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "nothing written beside";
   EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/../escape.txt")));
 }
 
+// A link at either name is replaced by the new file; what it points to is
+// never touched, and nothing is created where a dangling one points.
+TEST_F(SaveTest, LinkAtTheNameIsReplacedNotFollowed) {
+  const std::string outside = folder + "outside.txt";
+  PutBytes(outside, "outside\r\n");
+  const std::string dangling = folder + "nowhere.txt";
+  state.name = "linked.txt";
+  ASSERT_EQ(::symlink(outside.c_str(), Merged("linked.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(dangling.c_str(), Log("linked.txt.log").c_str()), 0);
+  state.logLines = {"1->1"};
+  ASSERT_EQ(Save(), "");
+  EXPECT_EQ(FileBytes(outside), "outside\r\n");
+  EXPECT_FALSE(Exists(dangling));
+  struct stat status {};
+  ASSERT_EQ(::lstat(Merged("linked.txt").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  ASSERT_EQ(::lstat(Log("linked.txt.log").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(FileBytes(Merged("linked.txt")), MergedText());
+  EXPECT_EQ(FileBytes(Log("linked.txt.log")), "1->1\r\n");
+}
+
+// An output folder that is itself a link stays usable.
+TEST_F(SaveTest, FolderThatIsALinkIsUsed) {
+  QTemporaryDir elsewhere;
+  const std::string real = elsewhere.path().toStdString();
+  ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("log"))).removeRecursively());
+  ASSERT_EQ(::symlink(real.c_str(), (folder + "log").c_str()), 0);
+  state.name = "via.txt";
+  ASSERT_EQ(Save(), "");
+  EXPECT_EQ(FileBytes(real + "/via.txt.log"), "");
+}
+
+// Names that are not UTF-8 are kept byte for byte, and two of them that
+// would both show as U+FFFD stay two files.
+TEST_F(SaveTest, NamesAreKeptAsBytes) {
+  const std::string names[] = {"\xe9rt\xe9k.txt", "\xe1rt\xe1k.txt"};
+  for (const std::string& name : names) {
+    state.name = name;
+    state.logLines = {name};
+    ASSERT_EQ(Save(), "");
+    EXPECT_EQ(state.messages.back(),
+              "A mentés sikeres! Útvonal: " + Merged(name) + "\r\nLog: " + Log(name + ".log"));
+  }
+  for (const std::string& name : names) {
+    EXPECT_EQ(FileBytes(Merged(name)), MergedText());
+    EXPECT_EQ(FileBytes(Log(name + ".log")), name + "\r\n");
+  }
+}
+
+// Temporaries a killed save left behind are removed by the next save; other
+// files are left alone.
+TEST_F(SaveTest, StaleTemporariesAreRemoved) {
+  const std::string stale = std::string(platform::kTemporaryPrefix) + "a1B2c3";
+  PutBytes(Merged(stale), "partial");
+  PutBytes(Log(stale), "partial");
+  PutBytes(Merged(".oxbelt-notes.txt"), "kept");  // not the temporaries' form
+  state.name = "n.txt";
+  ASSERT_EQ(Save(), "");
+  EXPECT_FALSE(Exists(Merged(stale)));
+  EXPECT_FALSE(Exists(Log(stale)));
+  EXPECT_EQ(FileBytes(Merged(".oxbelt-notes.txt")), "kept");
+}
+
 TEST_F(SaveTest, FullDiskKeepsThePreviousMergedFile) {
-  state.name = QStringLiteral("keep.txt");
-  WriteBytes(Merged(state.name), "previous\r\n");
+  state.name = "keep.txt";
+  PutBytes(Merged(state.name), "previous\r\n");
   SetWriteFailureAfterBytesForTesting(50);
   const std::string error = Save();
   SetWriteFailureAfterBytesForTesting(-1);
-  EXPECT_EQ(error.rfind("Unable to write file \"" + Merged(state.name).toStdString() + "\": ", 0),
-            0u)
-      << error;
-  EXPECT_EQ(ReadBytes(Merged(state.name)), "previous\r\n");
+  EXPECT_EQ(error, "Unable to write file \"" + Merged(state.name) + "\": " + std::strerror(ENOSPC));
+  EXPECT_EQ(FileBytes(Merged(state.name)), "previous\r\n");
   EXPECT_FALSE(state.reset);
 }
 
-// The log is written while the merged file is committed: when that commit
-// fails, neither file replaces its previous one.
-TEST_F(SaveTest, FailedCommitOfTheMergedFileKeepsBothPreviousFiles) {
-  state.name = QStringLiteral("keep.txt");
+// The log is written while the merged file is finished: when that fails,
+// neither file replaces its previous one.
+TEST_F(SaveTest, FailedSyncOfTheMergedFileKeepsBothPreviousFiles) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer syncs only when a file is finished";
+#endif
+  state.name = "keep.txt";
   state.logLines = {"1->1", "2->2"};
-  WriteBytes(Merged(state.name), "previous\r\n");
-  WriteBytes(Log(state.name + QStringLiteral(".log")), "previous log\r\n");
+  PutBytes(Merged(state.name), "previous\r\n");
+  PutBytes(Log("keep.txt.log"), "previous log\r\n");
   SetBackgroundSyncForTesting(1, EIO);
   const std::string error = Save();
   SetBackgroundSyncForTesting(0, 0);
-  EXPECT_EQ(error, "Unable to write file \"" + Merged(state.name).toStdString() +
-                       "\": " + std::strerror(EIO));
-  EXPECT_EQ(ReadBytes(Merged(state.name)), "previous\r\n");
-  EXPECT_EQ(ReadBytes(Log(state.name + QStringLiteral(".log"))), "previous log\r\n");
-  EXPECT_EQ(QDir(folder + QStringLiteral("log")).entryList(QDir::Files),
-            QStringList{state.name + QStringLiteral(".log")})
-      << "no temporary left behind";
+  EXPECT_EQ(error, "Unable to write file \"" + Merged(state.name) + "\": " + std::strerror(EIO));
+  EXPECT_EQ(FileBytes(Merged(state.name)), "previous\r\n");
+  EXPECT_EQ(FileBytes(Log("keep.txt.log")), "previous log\r\n");
+  EXPECT_EQ(Entries("log"), QStringList{QStringLiteral("keep.txt.log")}) << "no temporary left";
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("keep.txt")});
   EXPECT_FALSE(state.reset);
+}
+
+// Two saves of one name at once: the second waits for the first to replace
+// both its files, so the pair left is one run's whole pair.
+TEST_F(SaveTest, TwoSavesOfOneNameAtOnceEndAsOnePair) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool firstHeld = false, releaseFirst = false, secondReplacing = false;
+
+  TSaveState first, second;
+  first.name = second.name = "pair.txt";
+  first.logLines = {"first"};
+  second.logLines = {"second"};
+  TTable firstRecords, secondRecords;
+  AddRecords(firstRecords, {"0000001"});
+  AddRecords(secondRecords, {"0000002", "0000003"});
+
+  TSaveOptions holdFirst;
+  holdFirst.beforeReplacing = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    firstHeld = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return releaseFirst; });
+  };
+  TSaveOptions markSecond;
+  markSecond.beforeReplacing = [&] {
+    const std::lock_guard<std::mutex> lock(mutex);
+    secondReplacing = true;
+  };
+  std::thread one([&] { RunSave(firstRecords, folder, first, holdFirst); });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return firstHeld; });
+  }
+  std::thread two([&] { RunSave(secondRecords, folder, second, markSecond); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_FALSE(secondReplacing) << "the second save went on while the first held its folders";
+    releaseFirst = true;
+    changed.notify_all();
+  }
+  one.join();
+  two.join();
+  EXPECT_TRUE(first.reset && second.reset);
+  TStringList secondMerged;
+  StoreMergedLines(secondRecords, secondMerged);
+  EXPECT_EQ(FileBytes(Merged("pair.txt")), secondMerged.Text());
+  EXPECT_EQ(FileBytes(Log("pair.txt.log")), "second\r\n");
 }
 
 TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
@@ -178,24 +365,23 @@ TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
   std::vector<std::string> numbers;
   for (int i = 0; i < 70000; ++i) numbers.push_back(std::to_string(i));
   AddRecords(records, numbers);
-  state.name = QStringLiteral("big.txt");
+  state.name = "big.txt";
   ASSERT_EQ(Save(), "");
-  TStringList expected;
-  StoreMergedLines(records, expected);
-  const std::string written = ReadBytes(Merged(state.name));
-  EXPECT_EQ(written.size(), expected.Text().size());
-  EXPECT_TRUE(written == expected.Text()) << "the bytes differ";
+  const std::string written = FileBytes(Merged(state.name));
+  EXPECT_EQ(written.size(), MergedText().size());
+  EXPECT_TRUE(written == MergedText()) << "the bytes differ";
 
   // A write failing part-way, and a row short of a record far into the
   // table: each fails the save and keeps the previous file.
   SetWriteFailureAfterBytesForTesting(3 << 20);
-  EXPECT_EQ(Save().rfind("Unable to write file \"" + Merged(state.name).toStdString(), 0), 0u);
+  EXPECT_EQ(Save().rfind("Unable to write file \"" + Merged(state.name), 0), 0u);
   SetWriteFailureAfterBytesForTesting(-1);
   const std::string_view one[] = {"x"};
   records.AppendRow("short", one, 1);
   AddRecords(records, {"1", "2"});
   EXPECT_EQ(Save(), "List index (20) out of bounds");
-  EXPECT_TRUE(ReadBytes(Merged(state.name)) == written) << "the previous file is kept";
+  EXPECT_TRUE(FileBytes(Merged(state.name)) == written) << "the previous file is kept";
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("big.txt")}) << "no temporary";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/TestFiles.h"
 
 #include <QFile>
+#include <cstdio>
 #include <stdexcept>
 
 #include "records/KarvonFormat.h"
@@ -15,6 +16,16 @@ void WriteBytes(const QString& path, std::string_view bytes) {
 std::string ReadBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("read " + path.toStdString());
+  return file.readAll().toStdString();
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::FILE* handle = std::fopen(path.c_str(), "rb");
+  QFile file;
+  if (handle == nullptr || !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (handle != nullptr) std::fclose(handle);
+    throw std::runtime_error("read " + path);
+  }
   return file.readAll().toStdString();
 }
 

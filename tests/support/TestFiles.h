@@ -12,6 +12,8 @@ class TTable;
 
 void WriteBytes(const QString& path, std::string_view bytes);
 std::string ReadBytes(const QString& path);
+// The same for a name given as its bytes (which need not be UTF-8).
+std::string ReadBytes(const std::string& path);
 
 // A block of the given bytes, as a file's bytes are handed over.
 TPodBuffer<char> BlockOf(std::string_view bytes);

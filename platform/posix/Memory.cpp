@@ -1,16 +1,18 @@
-#include "toolkit/PodBuffer.h"
+// Large blocks as mapped pages of their own, which grow by remapping instead
+// of copying and ask for huge pages where the system offers them, so that a
+// table of a million rows never holds two copies of its storage while it
+// grows and takes few page faults to fill. Small blocks come from the heap.
+#include "platform/Memory.h"
+
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+namespace platform {
 
-namespace pod_buffer {
-
-#if defined(__linux__)
 namespace {
 // Blocks from this size on are mapped pages of their own, in whole huge
 // pages at a huge-page boundary: a first touch of a small page costs about
@@ -20,11 +22,21 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // ThreadSanitizer does not see mremap, so address space that one thread's
 // block left by remapping and another's then took would look shared: under
 // it, blocks grow by a copy instead.
-#if defined(__SANITIZE_THREAD__)
+// Other systems have no mremap at all.
+#if defined(__SANITIZE_THREAD__) || !defined(__linux__)
 constexpr bool kRemap = false;
 #else
 constexpr bool kRemap = true;
 #endif
+// Huge pages asked for: a hint, and refused is fine.
+void Hint(void* block, std::size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  madvise(block, bytes, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
 std::size_t HugePages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
 // Address space of `bytes` (whole huge pages) at a huge-page boundary, or
@@ -43,9 +55,11 @@ void* AlignedRange(std::size_t bytes, bool usable) {
 }
 }  // namespace
 
-std::size_t Capacity(std::size_t bytes) { return bytes < kMappedFrom ? bytes : HugePages(bytes); }
+std::size_t BlockCapacity(std::size_t bytes) {
+  return bytes < kMappedFrom ? bytes : HugePages(bytes);
+}
 
-void* Grow(void* data, std::size_t used, std::size_t oldCapacity, std::size_t newCapacity) {
+void* GrowBlock(void* data, std::size_t used, std::size_t oldCapacity, std::size_t newCapacity) {
   if (newCapacity < kMappedFrom) {
     void* grown = std::realloc(data, newCapacity);
     if (grown == nullptr) throw std::bad_alloc();
@@ -53,6 +67,7 @@ void* Grow(void* data, std::size_t used, std::size_t oldCapacity, std::size_t ne
   }
   newCapacity = HugePages(newCapacity);
   void* grown = MAP_FAILED;
+#if defined(__linux__)
   if (oldCapacity >= kMappedFrom && kRemap) {
     // In place when the space behind is free, else moved (page tables only)
     // to a range that keeps the huge-page alignment.
@@ -66,18 +81,19 @@ void* Grow(void* data, std::size_t used, std::size_t oldCapacity, std::size_t ne
       }
     }
     if (grown == MAP_FAILED) throw std::bad_alloc();
-    madvise(grown, newCapacity, MADV_HUGEPAGE);  // a hint; refused is fine
+    Hint(grown, newCapacity);
     return grown;
   }
+#endif
   grown = AlignedRange(newCapacity, true);
   if (grown == MAP_FAILED) throw std::bad_alloc();
-  madvise(grown, newCapacity, MADV_HUGEPAGE);
+  Hint(grown, newCapacity);
   if (used > 0) std::memcpy(grown, data, used);
-  Free(data, oldCapacity);
+  FreeBlock(data, oldCapacity);
   return grown;
 }
 
-void Free(void* data, std::size_t capacity) {
+void FreeBlock(void* data, std::size_t capacity) {
   if (data == nullptr) return;
   if (capacity >= kMappedFrom) {
     munmap(data, HugePages(capacity));
@@ -85,14 +101,5 @@ void Free(void* data, std::size_t capacity) {
     std::free(data);
   }
 }
-#else
-std::size_t Capacity(std::size_t bytes) { return bytes; }
-void* Grow(void* data, std::size_t, std::size_t, std::size_t newCapacity) {
-  void* grown = std::realloc(data, newCapacity);
-  if (grown == nullptr) throw std::bad_alloc();
-  return grown;
-}
-void Free(void* data, std::size_t) { std::free(data); }
-#endif
 
-}  // namespace pod_buffer
+}  // namespace platform
