@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-TRawArguments RawArguments(int argc, char** argv, const std::vector<std::string>& valueOptions) {
+TRawArguments RawArguments(const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& valueOptions) {
+  const auto argc = static_cast<int>(arguments.size());
   TRawArguments raw;
   bool onlyPositional = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
+    const std::string& argument = arguments[i];
     if (onlyPositional || argument.empty() || argument[0] != '-' || argument == "-") {
       raw.positional.push_back(argument);
       continue;
@@ -25,7 +27,7 @@ TRawArguments RawArguments(int argc, char** argv, const std::vector<std::string>
     if (equals != std::string::npos) {
       raw.values[option] = argument.substr(equals + 1);
     } else if (i + 1 < argc) {
-      raw.values[option] = argv[++i];
+      raw.values[option] = arguments[++i];
     }
   }
   return raw;

@@ -15,4 +15,6 @@ struct TRawArguments {
 // Splits argv the way the parser does for long options that take a value
 // (`--name VALUE` and `--name=VALUE`); everything else that does not start
 // with "-", and all after "--", is positional.
-TRawArguments RawArguments(int argc, char** argv, const std::vector<std::string>& valueOptions);
+// `arguments` holds the program's name first, as argv does.
+TRawArguments RawArguments(const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& valueOptions);

@@ -85,6 +85,23 @@ int Usage(const QCommandLineParser& parser, const QString& problem) {
   return kUsage;
 }
 
+// The command line as bytes: argv itself where the system passes bytes; on
+// Windows, whose command line is UTF-16, the parser's text as UTF-8 (which
+// loses nothing there).
+std::vector<std::string> CommandLineBytes(int argc, char** argv) {
+  std::vector<std::string> arguments;
+#if defined(_WIN32)
+  (void)argc;
+  (void)argv;
+  for (const QString& argument : QCoreApplication::arguments()) {
+    arguments.push_back(argument.toStdString());
+  }
+#else
+  for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+#endif
+  return arguments;
+}
+
 // An option's value as the bytes given, or as the parser read it.
 std::string RawValue(const TRawArguments& raw, const std::string& option, const QString& parsed) {
   const auto found = raw.values.find(option);
@@ -144,7 +161,8 @@ int main(int argc, char** argv) {
     return Usage(parser, QStringLiteral("KARVON and CSV are both needed."));
   }
   // The names as the bytes given.
-  const TRawArguments raw = RawArguments(argc, argv, {"column", "test-rows", "name", "out"});
+  const TRawArguments raw =
+      RawArguments(CommandLineBytes(argc, argv), {"column", "test-rows", "name", "out"});
   if (raw.positional.size() != 2) {
     return Usage(parser, QStringLiteral("KARVON and CSV are both needed."));
   }

@@ -100,6 +100,7 @@ TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
     // last bytes reach the disk, the log is written out.
     TTextFileWriter mergedFile(merged.folder, merged.name, merged.path);
     WriteMergedLines(records, mergedFile);
+    mergedFile.Flush();
     auto mergedOnDisk = Beside([&mergedFile] { mergedFile.Finish(); });
     std::optional<TTextFileWriter> logFile;
     std::exception_ptr logError;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: the normal build, then a second build
-# of all tests under AddressSanitizer and UndefinedBehaviorSanitizer, halting
-# on the first report. Window tests run offscreen; the fuzz corpora replay.
+# Installs, builds and runs every test: the normal build (the POSIX platform
+# layer), then a second build of all tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer on the portable platform layer, halting on the
+# first report, so that both layers are tested on every run. Window tests run
+# offscreen; the fuzz corpora replay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,6 +12,7 @@ ctest --test-dir build --output-on-failure -j"$(nproc)" </dev/null
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOXBELT_BUILD_BENCH=OFF \
+  -DOXBELT_PLATFORM=portable \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build build-asan -j"$(nproc)"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -70,6 +70,8 @@ class TTextFileWriter : public TLineSink {
   void Write(std::string_view bytes);  // bytes as they are, no line end
   // Bytes as they are, straight to the file after the lines held.
   void WriteBlock(std::string_view bytes);
+  // The lines held written out to the file (not yet synced).
+  void Flush();
   // Every byte written and on disk; the target is not replaced yet.
   void Finish();
   // The target replaced by the new file, after Finish().
@@ -80,7 +82,6 @@ class TTextFileWriter : public TLineSink {
 
  private:
   void Create(platform::TSaveFolder& folder, const std::string& name);
-  void Flush();
   void WriteOut(const char* data, std::size_t size);
   // Drops the new file; the background sync is stopped first.
   void Cancel();

@@ -31,11 +31,28 @@ QString QtName(const fs::path& path) {
 #endif
 }
 
-// Temporaries, and what QSaveFile leaves beside one of them.
+bool AreLetters(const std::string& text, std::size_t from, std::size_t count) {
+  if (text.size() < from + count) return false;
+  for (std::size_t i = from; i < from + count; ++i) {
+    const char c = text[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Temporaries, and what QSaveFile leaves beside one of them (its own
+// temporary: the name, a dot, six letters or digits).
 bool IsTemporaryName(const std::string& name) {
   const std::string prefix = kTemporaryPrefix;
-  if (name.compare(0, prefix.size(), prefix) != 0) return false;
-  return name.size() >= prefix.size() + kTemporaryLetters;
+  const std::size_t letters = prefix.size() + kTemporaryLetters;
+  if (name.compare(0, prefix.size(), prefix) != 0 ||
+      !AreLetters(name, prefix.size(), kTemporaryLetters)) {
+    return false;
+  }
+  return name.size() == letters ||
+         (name.size() == letters + 7 && name[letters] == '.' && AreLetters(name, letters + 1, 6));
 }
 
 TStatus FromErrorCode(const std::error_code& error) {
@@ -176,6 +193,9 @@ TStatus TNewFile::Finish() {
 
 TStatus TNewFile::Replace() {
   std::error_code error;
+  // A file replaced keeps its permissions.
+  const fs::file_status target = fs::symlink_status(impl_->target, error);
+  if (fs::is_regular_file(target)) fs::permissions(impl_->temporary, target.permissions(), error);
   fs::rename(impl_->temporary, impl_->target, error);
   if (error) return FromErrorCode(error);
   impl_->named = false;

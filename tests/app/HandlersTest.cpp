@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QTest>
 
 #include "app/Unit1.h"
@@ -111,6 +112,38 @@ TEST_F(Handlers, Latin2BytesShowReplacedAndLeaveAsTheyCame) {
   const std::string merged = ReadBytes(dir.filePath(QStringLiteral("Osszefuzott/out.txt")));
   EXPECT_NE(merged.find("\t\xe1rv\xedz\t"), std::string::npos);
   EXPECT_NE(merged.find("\t\xf5r\xfcl\t"), std::string::npos);
+}
+
+// The proposed save name is the datum's bytes plus ".txt", kept while the
+// edit shows the proposal unchanged; a name the operator types is the UTF-8
+// of what was typed.
+TEST_F(Handlers, ProposedSaveNameKeepsTheDatumsBytes) {
+  const std::string karvon = KarvonLine("0000001", "", "T0") + "\r\n" +
+                             KarvonLine("0000002", "", "\xe1rv\xedz") + "\r\n" +
+                             KarvonLine("0000042", "") + "\r\n";
+  const std::string folder = dir.path().toStdString() + "/";
+  for (const bool typed : {false, true}) {
+    LoadKarvon(File(QStringLiteral("l2.kar"), karvon));
+    LoadCsv(File(QStringLiteral("w.csv"), "42;12\n"));
+    form.LabeledEdit3->setText(QStringLiteral("2"));
+    Click(form.Button5);
+    form.RadioGroup2->Button(0)->click();
+    Click(form.Button3);
+    EXPECT_EQ(form.LabeledEdit4->text(), QStringLiteral("\uFFFDrv\uFFFDz.txt"));
+    if (typed) {
+      form.LabeledEdit4->clear();
+      form.LabeledEdit4->setFocus();
+      for (const QChar c : QStringLiteral("\u00e1rv\u00edz.txt")) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(form.LabeledEdit4, &key);
+      }
+    }
+    Click(form.Button4);
+    ASSERT_EQ(dialogs.messages.size(), typed ? 2 : 1) << dialogs.errors.join(u'|').toStdString();
+    const std::string name = typed ? "\xc3\xa1rv\xc3\xadz.txt" : "\xe1rv\xedz.txt";
+    EXPECT_NE(ReadBytes(folder + "Osszefuzott/" + name).find("\t\xe1rv\xedz\t"), std::string::npos);
+    EXPECT_EQ(ReadBytes(folder + "log/" + name + ".log"), "42->42\r\n");
+  }
 }
 
 TEST_F(Handlers, CaptionEditedInPlaceByDoubleClick) {

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QProcess>
 #include <QStorageInfo>
+#include <cstdio>
+#include <cstdlib>
 
 #include "support/TestFiles.h"
 
@@ -164,6 +167,82 @@ TEST_F(Robustness, OutputFoldersMissingReadOnlyOrFull) {
   EXPECT_EQ(err.rfind("Unable to write file \"", 0), 0u) << err;
   EXPECT_EQ(kept, previous) << "the previous merged file is whole";
   EXPECT_EQ(left, QStringList{QStringLiteral("m.txt")}) << "no temporary left behind";
+}
+
+// A disk with room for the new merged file and half the new log: the log's
+// write fails, and both previous files stay as they were.
+TEST_F(Robustness, FullDiskAtTheLogKeepsBothPreviousFiles) {
+  std::string many, weights;
+  for (int i = 1; i <= 3000; ++i) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%07d", i);
+    many += KarvonLine(number, "") + "\r\n";
+    weights += std::to_string(i) + ";12\r\n";
+  }
+  WriteBytes(karvon, many);
+  WriteBytes(csv, weights);
+  ASSERT_EQ(Batch().status, 0);  // the sizes of the new pair, saved where there is room
+  const auto mergedSize = static_cast<std::uint64_t>(Merged().size());
+  const auto logSize =
+      static_cast<std::uint64_t>(ReadBytes(out + QStringLiteral("/log/m.txt.log")).size());
+
+  const QString small = dir.filePath(QStringLiteral("small"));
+  QDir(small).mkpath(QStringLiteral("."));
+  if (geteuid() != 0 ||
+      mount("tmpfs", small.toLocal8Bit().constData(), "tmpfs", 0, "size=4m") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  QDir(small).mkpath(QStringLiteral("Osszefuzott"));
+  QDir(small).mkpath(QStringLiteral("log"));
+  WriteBytes(small + QStringLiteral("/Osszefuzott/m.txt"), "previous merged\r\n");
+  WriteBytes(small + QStringLiteral("/log/m.txt.log"), "previous log\r\n");
+  struct statvfs disk {};
+  ASSERT_EQ(statvfs(small.toLocal8Bit().constData(), &disk), 0);
+  const std::uint64_t page = disk.f_frsize;
+  const std::uint64_t room = (mergedSize + page - 1) / page * page + logSize / 2 / page * page;
+  ASSERT_GT(disk.f_bavail * page, room);
+  WriteBytes(small + QStringLiteral("/filler"), std::string(disk.f_bavail * page - room, 'f'));
+
+  QProcess process;
+  process.start(QStringLiteral(OXBELT_BATCH_PATH),
+                {karvon, csv, QStringLiteral("--column"), QStringLiteral("2"),
+                 QStringLiteral("--test-rows"), QStringLiteral("2"), QStringLiteral("--out"), small,
+                 QStringLiteral("--name"), QStringLiteral("m.txt")});
+  process.waitForFinished(60000);
+  const std::string err = process.readAllStandardError().toStdString();
+  const std::string merged = ReadBytes(small + QStringLiteral("/Osszefuzott/m.txt"));
+  const std::string log = ReadBytes(small + QStringLiteral("/log/m.txt.log"));
+  const QDir::Filters all = QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden;
+  const QStringList left = QDir(small + QStringLiteral("/Osszefuzott")).entryList(all) +
+                           QDir(small + QStringLiteral("/log")).entryList(all);
+  umount(small.toLocal8Bit().constData());
+  EXPECT_EQ(process.exitCode(), 1);
+  EXPECT_EQ(err, "Unable to write file \"" + small.toStdString() +
+                     "/log/m.txt.log\": No space left on device.\n");
+  EXPECT_EQ(merged, "previous merged\r\n");
+  EXPECT_EQ(log, "previous log\r\n");
+  EXPECT_EQ(left, (QStringList{QStringLiteral("m.txt"), QStringLiteral("m.txt.log")}))
+      << "no temporary left behind";
+}
+
+// Input names and the save name are taken as the bytes given.
+TEST_F(Robustness, NamesThatAreNotUtf8) {
+  const std::string folder = dir.path().toStdString();
+  const std::string latin2Karvon = folder + "/k\xe1rv\xf5n.txt";
+  const std::string latin2Csv = folder + "/s\xfaly.csv";
+  ASSERT_EQ(std::rename(karvon.toLocal8Bit().constData(), latin2Karvon.c_str()), 0);
+  ASSERT_EQ(std::rename(csv.toLocal8Bit().constData(), latin2Csv.c_str()), 0);
+  // argv as bytes: QProcess would take text, so the shell passes them; the
+  // option's value both as the next argument and after "=".
+  for (const std::string name : {"--name '\xe9.txt'", "'--name=\xe1.txt'"}) {
+    const std::string command = "exec '" + std::string(OXBELT_BATCH_PATH) + "' '" + latin2Karvon +
+                                "' '" + latin2Csv + "' --column 2 --test-rows 2 --out '" +
+                                out.toStdString() + "' " + name + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << name;
+  }
+  const std::string merged = out.toStdString() + "/Osszefuzott/";
+  EXPECT_EQ(ReadBytes(merged + "\xe9.txt"), ReadBytes(merged + "\xe1.txt"));
+  EXPECT_EQ(ReadBytes(out.toStdString() + "/log/\xe9.txt.log"), "3->3\r\n");
 }
 
 TEST_F(Robustness, CountsAtThe32BitLimits) {

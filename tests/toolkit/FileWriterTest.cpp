@@ -76,6 +76,9 @@ TEST(TextFileWriter, SyncedWhileWrittenKeepsEveryByte) {
 }
 
 TEST(TextFileWriter, FailedBackgroundSyncLeavesThePreviousFileWhole) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer syncs only when a file is finished";
+#endif
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("merged.txt"));
   WriteWholeFile(path, "previous content\r\n");

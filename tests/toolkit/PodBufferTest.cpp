@@ -7,7 +7,8 @@
 namespace {
 
 // Grows from a small heap block through mapped pages, remapped as they grow,
-// keeping every value; a mapped block starts at a huge-page boundary.
+// keeping every value; a mapped block starts at a huge-page boundary (in the
+// POSIX layer; the portable one takes the heap's blocks as they come).
 TEST(PodBuffer, GrowsKeepingItsValues) {
   TPodBuffer<std::uint32_t> values;
   constexpr std::uint32_t kCount = 12'000'000;  // 48 MB, several remappings
@@ -18,7 +19,9 @@ TEST(PodBuffer, GrowsKeepingItsValues) {
       aligned = aligned && reinterpret_cast<std::uintptr_t>(values.data()) % (2 << 20) == 0;
     }
   }
+#if !OXBELT_PLATFORM_PORTABLE
   EXPECT_TRUE(aligned);
+#endif
   ASSERT_EQ(values.size(), kCount);
   std::uint32_t wrong = 0;
   for (std::uint32_t i = 0; i < kCount; ++i) wrong += values[i] != i * 2654435761u;

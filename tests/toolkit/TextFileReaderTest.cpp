@@ -1,8 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <future>
 
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
@@ -128,22 +134,98 @@ TEST(TextFileReader, OpenErrorsNameTheCause) {
   EXPECT_EQ(message(fifo), "Access denied");  // would block without a writer
 }
 
-TEST(TextFileReader, UnreadableFileIsAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not refuse root";
+// Runs `open` as an ordinary user, in a child process when the test runs as
+// root (for whom permission bits refuse nothing), and gives its message.
+std::string AsOrdinaryUser(const std::function<std::string()>& open) {
+  if (geteuid() != 0) return open();
+  int pipe[2];
+  if (::pipe(pipe) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    std::string message = "no user";
+    if (setgid(65534) == 0 && setuid(65534) == 0) message = open();
+    (void)!::write(pipe[1], message.data(), message.size());
+    _exit(0);
+  }
+  ::close(pipe[1]);
+  std::string message;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+    message.append(buffer, got);
+  ::close(pipe[0]);
+  waitpid(child, nullptr, 0);
+  return message;
+}
+
+TEST(TextFileReader, RefusedReadingIsAccessDenied) {
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("secret.txt"));
-  WriteBytes(path, "x");
-  ASSERT_EQ(chmod(path.toLocal8Bit().constData(), 0), 0);
-  EXPECT_THROW(
-      {
-        try {
-          TTextFileReader reader(path);
-        } catch (const EFOpenError& error) {
-          EXPECT_STREQ(error.what(), "Access denied");
-          throw;
-        }
-      },
-      EFOpenError);
+  ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+  const QString secret = dir.filePath(QStringLiteral("secret.txt"));
+  WriteBytes(secret, "x");
+  ASSERT_EQ(chmod(secret.toLocal8Bit().constData(), 0), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("closed")));
+  const QString inClosed = dir.filePath(QStringLiteral("closed/file.txt"));
+  WriteBytes(inClosed, "x");
+  // A folder that cannot be searched: the file in it is there all the same.
+  ASSERT_EQ(chmod(dir.filePath(QStringLiteral("closed")).toLocal8Bit().constData(), 0644), 0);
+  for (const QString& path : {secret, inClosed}) {
+    EXPECT_EQ(AsOrdinaryUser([&] {
+                try {
+                  TTextFileReader reader(path);
+                } catch (const EFOpenError& error) {
+                  return std::string(error.what());
+                }
+                return std::string("opened");
+              }),
+              "Access denied")
+        << path.toStdString();
+  }
+}
+
+// A FIFO put under the name just before it is opened: the open does not
+// wait for a writer, and what was opened is refused.
+TEST(TextFileReader, FifoSwappedInBeforeTheOpenIsRefusedAtOnce) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer checks a file before it opens it, not after";
+#endif
+  QTemporaryDir dir;
+  const std::string path = dir.filePath(QStringLiteral("input.txt")).toStdString();
+  WriteBytes(QString::fromStdString(path), "a regular file when it is checked\r\n");
+  const auto swap = [&] {
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  };
+  auto opened = std::async(std::launch::async, [&]() -> std::string {
+    try {
+      TTextFileReader reader(path, swap);
+    } catch (const EFOpenError& error) {
+      return error.what();
+    }
+    return "opened";
+  });
+  if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Let the blocked open go, so that the test ends.
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    ADD_FAILURE() << "the open waits for a writer";
+  }
+  EXPECT_EQ(opened.get(), "Access denied");
+}
+
+// A name that is not UTF-8 names its file.
+TEST(TextFileReader, NameIsTakenAsItsBytes) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/m\xe9r\xe9s.txt";
+  {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("line\r\n", file);
+    std::fclose(file);
+  }
+  TTextFileReader reader(path);
+  ASSERT_FALSE(reader.Eof());
+  EXPECT_EQ(reader.ReadLine(), "line");
 }
 
 }  // namespace
