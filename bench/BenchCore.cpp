@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "bench/Generate.h"
 #include "merge/Transfer.h"
@@ -21,6 +22,7 @@ namespace {
 
 struct TQuietControls : TTransferControls {
   std::int64_t logLines = 0;
+  std::string lessTestRows;  // the record rows less the 10 test rows, as the check writes it
   void ClearLog() override {}
   int WeightColumnChoice() override { return 0; }
   void ShowMessage(const std::string&) override {}
@@ -28,7 +30,7 @@ struct TQuietControls : TTransferControls {
   void SetTransferLamp(TColor) override {}
   int TransferMode() override { return 0; }
   std::string TestRowsText() override { return "10"; }
-  std::string RecordsLessTestRowsText() override { return "999990"; }
+  std::string RecordsLessTestRowsText() override { return lessTestRows; }
   void AppendLogLines(TLogLines&& lines) override { logLines += lines.Count(); }
   void SetSaveName(const std::string&) override {}
   void EnableSave() override {}
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
     weightTable.Clear();
     Time("load Karvon", [&] { LoadKarvonFile(karvon, recordTable); });
     Time("load CSV", [&] { AppendWeightCsv(csv, weightTable); });
+    controls.lessTestRows = std::to_string(recordTable.Count() - 10);
     WeightColumn = 1;
     Time("normalise", [&] { NormaliseWeights(weightTable, controls); });
     Time("matched transfer", [&] { MatchedTransfer(recordTable, weightTable, controls); });

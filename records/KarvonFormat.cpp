@@ -14,20 +14,10 @@
 #include "toolkit/FileWriter.h"
 #include "toolkit/Table.h"
 
-namespace {
-// Field 9 ("gsorszam") is trimmed again when it is joined.
-constexpr std::size_t kTrimmedOnJoinField = 8;
-}  // namespace
-
 std::array<std::string_view, kKarvonFieldCount> CutKarvonLine(std::string_view line) {
   std::array<std::string_view, kKarvonFieldCount> fields{};
-  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
-    const TKarvonField& field = kKarvonFields[f];
-    const std::size_t start = field.readStart - 1;
-    if (start >= line.size()) break;  // this and every later field stay empty
-    std::string_view cut = line.substr(start, field.readLength);
-    fields[f] = field.trimmedOnRead ? Trim(cut) : cut;
-  }
+  for (std::size_t f = 0; f < kKarvonFieldCount; ++f)
+    fields[f] = CutColumn(line, KarvonColumnCut(f));
   return fields;
 }
 
@@ -54,7 +44,9 @@ std::array<std::string_view, kKarvonFieldCount> RecordTexts(const TTable& record
   const std::size_t count = records.RowTexts(row, texts.data(), kKarvonFieldCount);
   if (count < kKarvonFieldCount)
     records.SubItem(row, static_cast<std::int64_t>(kKarvonFieldCount) - 2);
-  texts[kTrimmedOnJoinField] = Trim(texts[kTrimmedOnJoinField]);
+  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
+    if (kKarvonFields[f].trimmedOnJoin) texts[f] = Trim(texts[f]);
+  }
   return texts;
 }
 

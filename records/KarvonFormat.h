@@ -12,30 +12,86 @@ class TTable;
 class TLineSink;
 class TTextFileWriter;
 
+#include "toolkit/ColumnCut.h"
+
+// The fields in their order; field 1 is the row's caption, field n + 2 its
+// sub-item n.
+enum TKarvonFieldIndex : std::size_t {
+  kFieldKind,  // "1"
+  kFieldZero1,
+  kFieldZero2,
+  kFieldVhid,
+  kFieldMin,
+  kFieldDatum,
+  kFieldOraperc,
+  kFieldMuszer,
+  kFieldGsorszam,
+  kFieldBsorsz,
+  kFieldSixZeros1,
+  kFieldSixZeros2,
+  kFieldEightZeros,
+  kFieldTwoZeros,
+  kFieldSza,
+  kFieldKar,
+  kFieldSzh,
+  kFieldBet,
+  kFieldNj,
+  kFieldEk,
+  kFieldSuly,
+  kFieldJ,
+  kKarvonFieldCount
+};
+
 struct TKarvonField {
   const char* caption;    // column caption in the record table
   std::size_t readStart;  // 1-based byte position in a Karvon line
   std::size_t readLength;
   bool trimmedOnRead;
-  int tabsAfter;  // tabs written after this field in a merged-file line
+  bool trimmedOnJoin;  // trimmed again when it is joined into a merged-file line
+  int tabsAfter;       // tabs written after this field in a merged-file line
 };
 
-constexpr std::size_t kKarvonFieldCount = 22;
 inline constexpr std::array<TKarvonField, kKarvonFieldCount> kKarvonFields = {{
-    {"1", 1, 1, false, 1},         {"0", 3, 1, true, 1},       {"0", 5, 1, true, 1},
-    {"vhid", 7, 7, true, 1},       {"min", 15, 3, true, 1},    {"datum", 19, 10, true, 1},
-    {"oraperc", 30, 8, true, 1},   {"muszer", 39, 6, true, 2}, {"gsorszam", 47, 7, true, 1},
-    {"bsorsz", 54, 7, true, 1},    {"000000", 62, 6, true, 1}, {"000000", 69, 6, true, 1},
-    {"00000000", 75, 9, true, 14}, {"00", 97, 3, true, 3},     {"sza", 103, 4, true, 1},
-    {"kar", 108, 4, true, 2},      {"szh", 114, 4, true, 1},   {"bet", 119, 2, true, 1},
-    {"nj", 122, 1, true, 2},       {"ek", 124, 4, true, 1},    {"suly", 129, 5, true, 2},
-    {"j", 136, 1, true, 0},
+    {"1", 1, 1, false, false, 1},         {"0", 3, 1, true, false, 1},
+    {"0", 5, 1, true, false, 1},          {"vhid", 7, 7, true, false, 1},
+    {"min", 15, 3, true, false, 1},       {"datum", 19, 10, true, false, 1},
+    {"oraperc", 30, 8, true, false, 1},   {"muszer", 39, 6, true, false, 2},
+    {"gsorszam", 47, 7, true, true, 1},   {"bsorsz", 54, 7, true, false, 1},
+    {"000000", 62, 6, true, false, 1},    {"000000", 69, 6, true, false, 1},
+    {"00000000", 75, 9, true, false, 14}, {"00", 97, 3, true, false, 3},
+    {"sza", 103, 4, true, false, 1},      {"kar", 108, 4, true, false, 2},
+    {"szh", 114, 4, true, false, 1},      {"bet", 119, 2, true, false, 1},
+    {"nj", 122, 1, true, false, 2},       {"ek", 124, 4, true, false, 1},
+    {"suly", 129, 5, true, false, 2},     {"j", 136, 1, true, false, 0},
 }};
 
+// The sub-item index of a field.
+constexpr int SubItemOf(TKarvonFieldIndex field) { return static_cast<int>(field) - 1; }
+
+namespace karvon_detail {
+constexpr bool SameText(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+}  // namespace karvon_detail
+static_assert(karvon_detail::SameText(kKarvonFields[kFieldDatum].caption, "datum") &&
+                  karvon_detail::SameText(kKarvonFields[kFieldBsorsz].caption, "bsorsz") &&
+                  karvon_detail::SameText(kKarvonFields[kFieldSuly].caption, "suly"),
+              "the field names and the field table agree");
+
 // Sub-item indexes of the fields used by name.
-constexpr int kDatumSubItem = 4;
-constexpr int kBsorszSubItem = 8;
-constexpr int kSulySubItem = 19;
+constexpr int kDatumSubItem = SubItemOf(kFieldDatum);
+constexpr int kBsorszSubItem = SubItemOf(kFieldBsorsz);
+constexpr int kSulySubItem = SubItemOf(kFieldSuly);
+
+// Where field `f` is cut from a line.
+constexpr TColumnCut KarvonColumnCut(std::size_t f) {
+  return {kKarvonFields[f].readStart - 1, kKarvonFields[f].readLength,
+          kKarvonFields[f].trimmedOnRead};
+}
 
 // Cuts a line into field 1 (fields[0], untrimmed) and fields 2 to 22 (trimmed);
 // the views point into `line`.

@@ -14,11 +14,8 @@ void LoadKarvonFile(const std::string& fileName, TTable& records) {
   // An empty table keeps the file's bytes and cuts the fields from its
   // lines when they are read.
   if (records.Count() == 0) {
-    TTable::TColumnCut cuts[kKarvonFieldCount];
-    for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
-      const TKarvonField& field = kKarvonFields[f];
-      cuts[f] = {field.readStart - 1, field.readLength, field.trimmedOnRead};
-    }
+    TColumnCut cuts[kKarvonFieldCount];
+    for (std::size_t f = 0; f < kKarvonFieldCount; ++f) cuts[f] = KarvonColumnCut(f);
     records.Clear();
     records.UseLineColumns(cuts, kKarvonFieldCount);
     records.AdoptText(file.TakeText());

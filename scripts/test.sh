@@ -17,3 +17,14 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOXBELT_BUI
 cmake --build build-asan -j"$(nproc)"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)" </dev/null
+
+# The tests that start threads once more under ThreadSanitizer, halting on the
+# first report: the core's toolkit and merge tests, and the batch command run
+# as a process by the robustness tests.
+tsan="-fsanitize=thread -fno-omit-frame-pointer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOXBELT_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" >/dev/null
+cmake --build build-tsan -j"$(nproc)" --target test_toolkit test_merge test_robustness oxbelt-batch
+TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" \
+  -R '^(test_toolkit|test_merge|test_robustness)$' </dev/null

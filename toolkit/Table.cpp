@@ -150,10 +150,7 @@ inline std::string_view TTable::LineCell(std::size_t row, std::size_t cell,
                                          std::string_view line) const {
   const TPodBuffer<CellRef>& replaced = replaced_[cell];
   if (row < replaced.size() && replaced[row] != kUnset) return Bytes(replaced[row]);
-  const TColumnCut& cut = columns_[cell];
-  if (cut.start >= line.size()) return {};
-  const std::string_view text = line.substr(cut.start, cut.length);
-  return cut.trimmed ? Trim(text) : text;
+  return CutColumn(line, columns_[cell]);
 }
 
 // ---- both forms

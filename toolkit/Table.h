@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/ColumnCut.h"
 #include "toolkit/PodBuffer.h"
 
 // Told about changes so a view can follow; changes made inside an update
@@ -45,13 +46,8 @@ class TTable {
 
   std::int64_t Count() const { return rows_; }
 
-  // Where a cell is cut from a line: `length` bytes from byte `start`
-  // (counted from 0), or fewer where the line ends; trimmed if so marked.
-  struct TColumnCut {
-    std::size_t start;
-    std::size_t length;
-    bool trimmed;
-  };
+  // Where a cell is cut from a line.
+  using TColumnCut = ::TColumnCut;
 
   // Removes all rows and the adopted text; the table keeps its cells in the
   // general form again.
