@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <cstdio>
 #include <string>
 
@@ -79,9 +80,45 @@ struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
   void ResetWindow() override {}
 };
 
-int Usage(const QCommandLineParser& parser, const QString& problem) {
-  std::fprintf(stderr, "oxbelt-batch: %s\n\n%s", qPrintable(problem),
-               qPrintable(parser.helpText()));
+constexpr const char* kProgram = "oxbelt-batch";
+
+// The help's text above the options, wrapped as the options are.
+QString Description() {
+  return QStringLiteral(
+      "Merges the weights of CSV into the records of KARVON as the Oxbelt window\n"
+      "does: loads both, checks the counts, resets the weights if asked, transfers\n"
+      "and saves. The merged file goes to DIR/Osszefuzott/NAME, the transfer log to\n"
+      "DIR/log/NAME.log; a file of that name is replaced, as in the window.\n"
+      "The proposed NAME is the date of the second record plus .txt, the same for\n"
+      "every pair of one day: give each pair its own --name.\n"
+      "\n"
+      "Errors go to standard error as \"oxbelt-batch: FILE: message\", the message\n"
+      "in the window's words. Exit status: 0 saved, 1 an error stopped the cycle,\n"
+      "2 usage error, 3 the counts differ and --require-equal-counts was given.");
+}
+
+// Qt's help names the program as it was called; ours names it plainly and
+// shows that --column is needed.
+QString HelpText(const QCommandLineParser& parser) {
+  QString text = parser.helpText();
+  text.replace(0, text.indexOf(u'\n') + 1,
+               QStringLiteral("Usage: oxbelt-batch KARVON CSV --column 2|3|4 [options]\n\n"));
+  return text;
+}
+
+// -h and --help only: Qt's own help option would also list --help-all, for
+// Qt's options, which a program without a window does not have.
+QCommandLineOption AddHelpOption(QCommandLineParser& parser) {
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Displays this help."));
+  parser.addOption(help);
+  return help;
+}
+
+// A usage error: the problem on one line and where to read more, as command
+// line tools do, instead of the whole help.
+int Usage(const QString& problem) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, qPrintable(problem), kProgram);
   return kUsage;
 }
 
@@ -108,6 +145,24 @@ std::string RawValue(const TRawArguments& raw, const std::string& option, const 
   return found != raw.values.end() ? found->second : FileNameBytes(parsed);
 }
 
+// A file that stood under the save name and was replaced.
+void ReportReplaced(const std::string& path) {
+  const std::string line = std::string(kProgram) + ": replaced \"" + path + "\"\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// An error that stopped the cycle: the program, the file it is about when one
+// is meant (given as bytes, as the command line gave it), then the window's
+// message.
+int Fail(const std::string& file, const std::exception& error) {
+  std::fflush(stdout);
+  std::string message = std::string(kProgram) + ": ";
+  if (!file.empty()) message += file + ": ";
+  message += WithFullStop(ErrorText(error)) + "\n";
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  return kError;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,16 +171,13 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral("3.0"));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "Merges the weights of CSV into the records of KARVON, as the Oxbelt window does, and "
-      "saves the merged file into DIR/Osszefuzott and the transfer log into DIR/log.\n"
-      "Exit status: 0 saved, 1 an error stopped the cycle, 2 usage error, 3 the counts differ "
-      "and --require-equal-counts was given."));
+  parser.setApplicationDescription(Description());
   parser.addPositionalArgument(QStringLiteral("KARVON"), QStringLiteral("The Karvon file."));
   parser.addPositionalArgument(QStringLiteral("CSV"), QStringLiteral("The weight CSV."));
-  const QCommandLineOption column(QStringLiteral("column"),
-                                  QStringLiteral("The CSV column of the weights: 2, 3 or 4."),
-                                  QStringLiteral("2|3|4"));
+  const QCommandLineOption column(
+      QStringLiteral("column"),
+      QStringLiteral("The CSV column of the weights: 2, 3 or 4 (needed)."),
+      QStringLiteral("2|3|4"));
   const QCommandLineOption positional(QStringLiteral("positional"),
                                       QStringLiteral("Transfer row after row, without matching "
                                                      "sequence numbers."));
@@ -144,13 +196,18 @@ int main(int argc, char** argv) {
   const QCommandLineOption requireEqual(
       QStringLiteral("require-equal-counts"),
       QStringLiteral("Stop with status 3 when the counts differ."));
-  parser.addOptions({column, positional, testRows, reset, name, out, requireEqual});
-  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption noClobber(
+      QStringLiteral("no-clobber"),
+      QStringLiteral("Keep a merged file or log already saved under the name: stop with status 1 "
+                     "and write nothing. Without it, both are replaced, as the window does, and "
+                     "each replacement is reported on standard error."));
+  parser.addOptions({column, positional, testRows, reset, name, out, requireEqual, noClobber});
+  const QCommandLineOption help = AddHelpOption(parser);
   const QCommandLineOption version = parser.addVersionOption();
 
-  if (!parser.parse(QCoreApplication::arguments())) return Usage(parser, parser.errorText());
+  if (!parser.parse(QCoreApplication::arguments())) return Usage(parser.errorText());
   if (parser.isSet(help)) {
-    std::printf("%s", qPrintable(parser.helpText()));
+    std::printf("%s", qPrintable(HelpText(parser)));
     return kSaved;
   }
   if (parser.isSet(version)) {
@@ -158,19 +215,19 @@ int main(int argc, char** argv) {
     return kSaved;
   }
   if (parser.positionalArguments().size() != 2) {
-    return Usage(parser, QStringLiteral("KARVON and CSV are both needed."));
+    return Usage(QStringLiteral("KARVON and CSV are both needed."));
   }
   // The names as the bytes given.
   const TRawArguments raw =
       RawArguments(CommandLineBytes(argc, argv), {"column", "test-rows", "name", "out"});
   if (raw.positional.size() != 2) {
-    return Usage(parser, QStringLiteral("KARVON and CSV are both needed."));
+    return Usage(QStringLiteral("KARVON and CSV are both needed."));
   }
   const std::vector<std::string>& files = raw.positional;
   const QString columnText = parser.value(column);
   if (columnText != QStringLiteral("2") && columnText != QStringLiteral("3") &&
       columnText != QStringLiteral("4")) {
-    return Usage(parser, QStringLiteral("--column takes 2, 3 or 4."));
+    return Usage(QStringLiteral("--column takes 2, 3 or 4."));
   }
 
   TBatchState state;
@@ -188,29 +245,35 @@ int main(int argc, char** argv) {
   }
 
   TTable records, weights;
+  std::string fileInQuestion;  // while one file is read, the one an error is about
   try {
     // The two files are read at once, on two cores (or one after the other
     // when no thread can be had); their errors are reported in the window's
     // order, the Karvon file's first.
     auto csv = Beside([&] { AppendWeightCsv(files[1], weights); });
+    fileInQuestion = files[0];
     try {
       LoadKarvonFile(files[0], records);
     } catch (...) {
       csv.wait();
       throw;
     }
+    fileInQuestion = files[1];
     csv.get();
+    fileInQuestion.clear();
     RunRowCountCheck(records, weights, state);
     if (!state.equal && parser.isSet(requireEqual)) return kCountsDiffer;
     if (parser.isSet(reset)) ResetWeights(records);
     RunTransfer(records, weights, state);
     if (parser.isSet(name)) state.saveName = RawValue(raw, "name", parser.value(name));
-    RunSave(records, folder, state);
+    TSaveOptions saving;
+    saving.replaceExisting = !parser.isSet(noClobber);
+    const TSavePaths paths = SavePaths(folder, state.saveName);
+    const TSaveOutcome saved = RunSave(records, folder, state, saving);
+    if (saved.mergedReplaced) ReportReplaced(paths.merged);
+    if (saved.logReplaced) ReportReplaced(paths.log);
   } catch (const std::exception& error) {
-    std::fflush(stdout);
-    const std::string message = WithFullStop(ErrorText(error)) + "\n";
-    std::fwrite(message.data(), 1, message.size(), stderr);
-    return kError;
+    return Fail(fileInQuestion, error);
   }
   return kSaved;
 }

@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev
   fonts-liberation
+  dpkg-dev lintian desktop-file-utils appstream file xvfb x11-utils
 )
 
 missing=()

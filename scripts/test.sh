@@ -28,3 +28,6 @@ cmake --build build-tsan -j"$(nproc)" --target test_toolkit test_merge test_robu
 TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" \
   -R '^(test_toolkit|test_merge|test_robustness)$' </dev/null
+
+# The packages, built, validated, unpacked and used as a user gets them.
+scripts/package-test.sh

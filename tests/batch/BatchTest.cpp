@@ -43,6 +43,10 @@ class BatchTest : public testing::Test {
     WriteBytes(csv, "43;12,5;9\r\n042;7;99\r\n77;1;1\r\n");
   }
 
+  QString Out(const char* who, const QString& file) {
+    return dir.filePath(QString::fromUtf8(who) + u'/' + file);
+  }
+
   QTemporaryDir dir;
   QString karvon, csv;
 };
@@ -119,38 +123,116 @@ TEST_F(BatchTest, ExitStatuses) {
   WriteBytes(csv, "sorszam;suly\r\n43;12\r\n");
   run = Batch(base);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "\"sorszam\" is an invalid integer.\n");
+  EXPECT_EQ(run.err, "oxbelt-batch: \"sorszam\" is an invalid integer.\n")
+      << "no file named: the transfer reads both";
   EXPECT_EQ(ReadBytes(folder + QStringLiteral("/Osszefuzott/keep.txt")), saved);
 
-  run = Batch(QStringList(base).replaceInStrings(karvon, dir.filePath(QStringLiteral("none.txt"))));
+  const QString none = dir.filePath(QStringLiteral("none.txt"));
+  run = Batch(QStringList(base).replaceInStrings(karvon, none));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "File not found.\n");
+  EXPECT_EQ(run.err, "oxbelt-batch: " + none.toStdString() + ": File not found.\n");
   // Both files are read at once, but the errors come in the window's order.
   QStringList bothWrong = QStringList(base).replaceInStrings(karvon, dir.path());
   bothWrong.replaceInStrings(csv, dir.filePath(QStringLiteral("none.csv")));
   run = Batch(bothWrong);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Access denied.\n") << "the Karvon file's error first";
-  run = Batch(QStringList(base).replaceInStrings(csv, dir.filePath(QStringLiteral("none.csv"))));
-  EXPECT_EQ(run.err, "File not found.\n");
+  EXPECT_EQ(run.err, "oxbelt-batch: " + dir.path().toStdString() + ": Access denied.\n")
+      << "the Karvon file's error first";
+  const QString noneCsv = dir.filePath(QStringLiteral("none.csv"));
+  run = Batch(QStringList(base).replaceInStrings(csv, noneCsv));
+  EXPECT_EQ(run.err, "oxbelt-batch: " + noneCsv.toStdString() + ": File not found.\n");
 
   WriteBytes(csv, "43;12\r\n");
   run = Batch(QStringList(base) << QStringLiteral("--require-equal-counts"));
   EXPECT_EQ(run.status, 3) << "the counts differ: 2 against 1";
   EXPECT_EQ(ReadBytes(folder + QStringLiteral("/Osszefuzott/keep.txt")), saved);
 
-  for (const QStringList& wrong :
-       {QStringList{karvon, csv, QStringLiteral("--column"), QStringLiteral("5")},
-        QStringList{karvon, QStringLiteral("--column"), QStringLiteral("2")},
-        QStringList{karvon, csv, QStringLiteral("--colour")}}) {
-    run = Batch(wrong);
-    EXPECT_EQ(run.status, 2) << wrong.join(u' ').toStdString();
-    EXPECT_NE(run.err.find("Usage:"), std::string::npos);
+  // A usage error is one line and a pointer to the help, and nothing runs.
+  const struct {
+    QStringList arguments;
+    std::string problem;
+  } usageErrors[] = {
+      {{karvon, csv, QStringLiteral("--column"), QStringLiteral("5")}, "--column takes 2, 3 or 4."},
+      {{karvon, csv}, "--column takes 2, 3 or 4."},
+      {{karvon, QStringLiteral("--column"), QStringLiteral("2")},
+       "KARVON and CSV are both needed."},
+      {{karvon, csv, QStringLiteral("--colour")}, "Unknown option 'colour'."},
+      {{karvon, csv, QStringLiteral("--column")}, "Missing value after '--column'."},
+      // Not listed, so not taken: with files given it must not run the cycle.
+      {QStringList(base) << QStringLiteral("--help-all"), "Unknown option 'help-all'."},
+  };
+  QFile::remove(folder + QStringLiteral("/Osszefuzott/keep.txt"));
+  for (const auto& c : usageErrors) {
+    run = Batch(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments.join(u' ').toStdString();
+    EXPECT_EQ(run.err, "oxbelt-batch: " + c.problem + "\nTry 'oxbelt-batch --help'.\n");
+    EXPECT_EQ(run.out, "");
   }
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Osszefuzott/keep.txt")));
+
   EXPECT_EQ(Batch({QStringLiteral("--version")}).out, "oxbelt-batch 3.0\n");
-  run = Batch({QStringLiteral("--help")});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("--require-equal-counts"), std::string::npos);
+  for (const char* option : {"--help", "-h"}) {
+    run = Batch({QString::fromUtf8(option)});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Usage: oxbelt-batch KARVON CSV --column 2|3|4 [options]\n", 0), 0u)
+        << run.out;
+    EXPECT_NE(run.out.find("--require-equal-counts"), std::string::npos);
+    EXPECT_EQ(run.out.find("--help-all"), std::string::npos) << "listed only if handled";
+  }
+}
+
+// An installed copy is started through a link in another folder (/usr/bin):
+// the files go beside the program's real file, not beside the link.
+TEST_F(BatchTest, ThroughALinkTheProgramFolderIsTheRealOne) {
+  const QString real = dir.filePath(QStringLiteral("batch/oxbelt-batch"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(OXBELT_BATCH_PATH), real));
+  QDir(dir.path()).mkpath(QStringLiteral("links/Osszefuzott"));
+  QDir(dir.path()).mkpath(QStringLiteral("links/log"));
+  const QString link = dir.filePath(QStringLiteral("links/oxbelt-batch"));
+  ASSERT_TRUE(QFile::link(real, link));
+
+  QProcess process;
+  process.start(link, {karvon, csv, QStringLiteral("--column"), QStringLiteral("2"),
+                       QStringLiteral("--test-rows"), QStringLiteral("2"), QStringLiteral("--name"),
+                       QStringLiteral("linked.txt")});
+  process.closeWriteChannel();
+  ASSERT_TRUE(process.waitForFinished(60000));
+  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  EXPECT_TRUE(QFile::exists(Out("batch", QStringLiteral("Osszefuzott/linked.txt"))));
+  EXPECT_TRUE(QFile::exists(Out("batch", QStringLiteral("log/linked.txt.log"))));
+  EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("links/Osszefuzott"))).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// Replacing is the default and is reported; with --no-clobber a file that
+// stands under the name is kept and nothing is written.
+TEST_F(BatchTest, ReplacingIsReportedAndNoClobberKeepsTheFiles) {
+  const QString folder = dir.filePath(QStringLiteral("batch"));
+  const QStringList base{karvon,          csv,    QStringLiteral("--column"),
+                         QStringLiteral("2"), QStringLiteral("--test-rows"), QStringLiteral("2"),
+                         QStringLiteral("--out"), folder, QStringLiteral("--name"),
+                         QStringLiteral("n.txt")};
+  const std::string merged = folder.toStdString() + "/Osszefuzott/n.txt";
+  const std::string log = folder.toStdString() + "/log/n.txt.log";
+  TRun run = Batch(base);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "") << "nothing stood under the name";
+  run = Batch(base);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "oxbelt-batch: replaced \"" + merged + "\"\noxbelt-batch: replaced \"" + log +
+                         "\"\n");
+
+  WriteBytes(QString::fromStdString(log), "kept log\r\n");
+  QFile::remove(QString::fromStdString(merged));
+  run = Batch(QStringList(base) << QStringLiteral("--no-clobber"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "oxbelt-batch: Unable to create file \"" + log + "\": File exists.\n");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(merged))) << "nothing written";
+  EXPECT_EQ(ReadBytes(log), "kept log\r\n");
+  EXPECT_NE(Batch({QStringLiteral("--help")}).out.find("--no-clobber"), std::string::npos);
 }
 
 }  // namespace

@@ -82,18 +82,18 @@ TEST_F(Robustness, HugeSingleLineAndTenMillionEmptyLines) {
   WriteBytes(csv, huge);
   TRun run = Batch();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "List index (1) out of bounds.\n") << "one field: no weight column";
+  EXPECT_EQ(run.err, "oxbelt-batch: List index (1) out of bounds.\n") << "one field: no weight column";
   WriteBytes(csv, huge + ";12\r\n");
   run = Batch();
   EXPECT_EQ(run.status, 1);
   // The message quotes the whole 200 MB text; compared without printing it.
-  EXPECT_TRUE(run.err == "\"" + huge + "\" is an invalid integer.\n") << run.err.size();
+  EXPECT_TRUE(run.err == "oxbelt-batch: \"" + huge + "\" is an invalid integer.\n") << run.err.size();
 
   WriteBytes(karvon, huge);
   WriteBytes(csv, "1;1\r\n");
   run = Batch({QStringLiteral("--positional"), QStringLiteral("--test-rows"), QStringLiteral("0")});
   EXPECT_EQ(run.status, 1) << "one record row: no row 1 for the save name";
-  EXPECT_EQ(run.err, "List index (1) out of bounds.\n");
+  EXPECT_EQ(run.err, "oxbelt-batch: List index (1) out of bounds.\n");
 
   WriteBytes(karvon, std::string(10'000'000, '\n'));
   WriteBytes(csv, std::string(10'000'000, '\n'));
@@ -101,7 +101,7 @@ TEST_F(Robustness, HugeSingleLineAndTenMillionEmptyLines) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("Karvon sorok (tesztsorok nélkül): 10000000\nCSV sorok: 10000000\n"),
             std::string::npos);
-  EXPECT_EQ(run.err, "List index (1) out of bounds.\n") << "an empty CSV line has no weight column";
+  EXPECT_EQ(run.err, "oxbelt-batch: List index (1) out of bounds.\n") << "an empty CSV line has no weight column";
 }
 
 TEST_F(Robustness, InputsThatAreNoRegularFiles) {
@@ -111,11 +111,15 @@ TEST_F(Robustness, InputsThatAreNoRegularFiles) {
        {dir.path(), fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
     const TRun run = Batch({}, path);
     EXPECT_EQ(run.status, 1) << path.toStdString();
-    EXPECT_EQ(run.err, "Access denied.\n") << path.toStdString();
-    EXPECT_EQ(Batch({}, {}, path).err, "Access denied.\n") << path.toStdString();
+    const std::string denied = "oxbelt-batch: " + path.toStdString() + ": Access denied.\n";
+    EXPECT_EQ(run.err, denied);
+    EXPECT_EQ(Batch({}, {}, path).err, denied);
   }
-  EXPECT_EQ(Batch({}, dir.filePath(QStringLiteral("gone.txt"))).err, "File not found.\n");
-  EXPECT_EQ(Batch({}, dir.filePath(QStringLiteral("gone/k.txt"))).err, "Invalid filename.\n");
+  const QString gone = dir.filePath(QStringLiteral("gone.txt"));
+  EXPECT_EQ(Batch({}, gone).err, "oxbelt-batch: " + gone.toStdString() + ": File not found.\n");
+  const QString goneFolder = dir.filePath(QStringLiteral("gone/k.txt"));
+  EXPECT_EQ(Batch({}, goneFolder).err,
+            "oxbelt-batch: " + goneFolder.toStdString() + ": Invalid filename.\n");
 }
 
 TEST_F(Robustness, OutputFoldersMissingReadOnlyOrFull) {
@@ -126,7 +130,7 @@ TEST_F(Robustness, OutputFoldersMissingReadOnlyOrFull) {
   QDir(out + QStringLiteral("/log")).removeRecursively();
   TRun run = Batch();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("Unable to create file \"" + out.toStdString() + "/log/m.txt.log\": ", 0),
+  EXPECT_EQ(run.err.rfind("oxbelt-batch: Unable to create file \"" + out.toStdString() + "/log/m.txt.log\": ", 0),
             0u)
       << run.err;
   QDir(out).mkpath(QStringLiteral("log"));
@@ -164,7 +168,7 @@ TEST_F(Robustness, OutputFoldersMissingReadOnlyOrFull) {
   const QStringList left = QDir(small + QStringLiteral("/Osszefuzott")).entryList(QDir::Files);
   umount(small.toLocal8Bit().constData());
   EXPECT_EQ(process.exitCode(), 1);
-  EXPECT_EQ(err.rfind("Unable to write file \"", 0), 0u) << err;
+  EXPECT_EQ(err.rfind("oxbelt-batch: Unable to write file \"", 0), 0u) << err;
   EXPECT_EQ(kept, previous) << "the previous merged file is whole";
   EXPECT_EQ(left, QStringList{QStringLiteral("m.txt")}) << "no temporary left behind";
 }
@@ -217,7 +221,7 @@ TEST_F(Robustness, FullDiskAtTheLogKeepsBothPreviousFiles) {
                            QDir(small + QStringLiteral("/log")).entryList(all);
   umount(small.toLocal8Bit().constData());
   EXPECT_EQ(process.exitCode(), 1);
-  EXPECT_EQ(err, "Unable to write file \"" + small.toStdString() +
+  EXPECT_EQ(err, "oxbelt-batch: Unable to write file \"" + small.toStdString() +
                      "/log/m.txt.log\": No space left on device.\n");
   EXPECT_EQ(merged, "previous merged\r\n");
   EXPECT_EQ(log, "previous log\r\n");
@@ -263,7 +267,7 @@ TEST_F(Robustness, CountsAtThe32BitLimits) {
     if (*c.mode) extra << QString::fromUtf8(c.mode);
     const TRun run = Batch(extra);
     EXPECT_EQ(run.status, c.status) << c.testRows;
-    EXPECT_EQ(run.err, c.err) << c.testRows;
+    EXPECT_EQ(run.err, "oxbelt-batch: " + c.err) << c.testRows;
   }
 }
 

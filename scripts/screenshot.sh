@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Takes the README's screenshot of the real window: starts build/bin/oxbelt on
+# a virtual X display, loads the example pair through the window's own
+# buttons and file dialogs, checks the counts, chooses "2. oszlop", transfers,
+# and writes the window's picture to docs/screenshot.png (or to the path
+# given).
+#   scripts/screenshot.sh [PNG]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs/screenshot.png}
+scripts/setup.sh >/dev/null
+for package in xvfb xdotool imagemagick x11-utils fonts-dejavu-core; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || {
+    SUDO=(); [[ $(id -u) -ne 0 ]] && SUDO=(sudo)
+    "${SUDO[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends \
+      "$package" </dev/null
+  }
+done
+
+scratch=$(mktemp -d)
+# The pair is loaded from a folder of a plain name, as the picture shows it.
+pair=/tmp/meresek
+mkdir "$pair"
+cp examples/karvon-minta.txt examples/sulyok-minta.csv "$pair"
+xvfb=
+program=
+cleanup() {
+  [[ -n $program ]] && kill "$program" 2>/dev/null
+  [[ -n $xvfb ]] && kill "$xvfb"
+  rm -rf "$scratch" "$pair"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 50); do [[ -s $scratch/display ]] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$scratch/display")
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch
+
+build/bin/oxbelt >/dev/null 2>&1 &
+program=$!
+window=$(xdotool search --sync --name '^Oxbelt 3\.0$' | head -n 1)
+sleep 1
+
+# A click at a point of the window, in its own coordinates.
+click() {
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+  sleep 0.5
+}
+# Opens a button's file dialog and chooses the file by typing its path.
+choose() {
+  click "$1" "$2"
+  sleep 1
+  xdotool type --delay 20 "$3"
+  xdotool key Return
+  sleep 1
+}
+
+choose 461 31 "$pair/karvon-minta.txt"  # Button1, "Betölt" beside "Karvon megnyitása:"
+choose 461 96 "$pair/sulyok-minta.csv"  # Button2, "Betölt" beside "CSV súlyadatok megnyitása:"
+click 612 196                            # Button5, "Ellenőrzés"
+click 860 42                             # "2. oszlop" in RadioGroup2
+click 612 432                            # Button3, "< Áttölt <"
+sleep 1
+import -window "$window" "$out"
+echo "$out: $(file -b "$out")"
