@@ -98,14 +98,15 @@ TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
 
     // The lines go to the file as they are joined. While the merged file's
     // last bytes reach the disk, the log is written out.
-    TTextFileWriter mergedFile(merged.folder, merged.name, merged.path);
+    TFileIo& io = options.io != nullptr ? *options.io : SystemFileIo();
+    TTextFileWriter mergedFile(merged.folder, merged.name, merged.path, io);
     WriteMergedLines(records, mergedFile);
     mergedFile.Flush();
     auto mergedOnDisk = Beside([&mergedFile] { mergedFile.Finish(); });
     std::optional<TTextFileWriter> logFile;
     std::exception_ptr logError;
     try {
-      logFile.emplace(log.folder, log.name, log.path);
+      logFile.emplace(log.folder, log.name, log.path, io);
       controls.StoreLogLines(*logFile);
       logFile->Finish();
     } catch (...) {

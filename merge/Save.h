@@ -44,6 +44,8 @@ class TSaveControls {
   virtual void ResetWindow() = 0;
 };
 
+class TFileIo;
+
 struct TSaveOptions {
   // False: a merged file or log already standing under the name is kept,
   // and the save fails before anything is written.
@@ -51,6 +53,8 @@ struct TSaveOptions {
   // Runs once both new files are on disk, before either replaces anything:
   // a seam for tests.
   std::function<void()> beforeReplacing;
+  // What both files are written through; the system's files when none.
+  TFileIo* io = nullptr;
 };
 
 // Which of the two files replaced one that stood under its name.

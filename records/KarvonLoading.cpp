@@ -9,8 +9,8 @@ void LoadKarvonFile(const QString& fileName, TTable& records) {
   LoadKarvonFile(FileNameBytes(fileName), records);
 }
 
-void LoadKarvonFile(const std::string& fileName, TTable& records) {
-  TTextFileReader file(fileName);
+void LoadKarvonFile(const std::string& fileName, TTable& records, TFileIo* io) {
+  TTextFileReader file(fileName, io != nullptr ? *io : SystemFileIo());
   // An empty table keeps the file's bytes and cuts the fields from its
   // lines when they are read.
   if (records.Count() == 0) {

@@ -8,6 +8,9 @@ class TTable;
 // `records`; an empty table keeps the file's bytes and cuts the fields from
 // them. Raises the file errors of the line reader; rows added before a read
 // error stay.
-// `fileName` is the name's bytes as the system spells it.
-void LoadKarvonFile(const std::string& fileName, TTable& records);
+class TFileIo;
+
+// `fileName` is the name's bytes as the system spells it; it is read
+// through `io` when one is given.
+void LoadKarvonFile(const std::string& fileName, TTable& records, TFileIo* io = nullptr);
 void LoadKarvonFile(const QString& fileName, TTable& records);

@@ -12,23 +12,12 @@
 #include "toolkit/FileNames.h"
 
 namespace {
-std::int64_t failAfter = -1;
 constexpr std::size_t kBlock = std::size_t{4} << 20;
-constexpr std::int64_t kSyncStep = std::int64_t{16} << 20;
-std::int64_t syncStep = kSyncStep;
-int syncFailure = 0;
 
 std::string Describe(const char* what, const std::string& path, const std::string& reason) {
   return std::string(what) + " \"" + path + "\": " + reason;
 }
 }  // namespace
-
-void SetWriteFailureAfterBytesForTesting(std::int64_t bytes) { failAfter = bytes; }
-
-void SetBackgroundSyncForTesting(std::int64_t step, int error) {
-  syncStep = step > 0 ? step : kSyncStep;
-  syncFailure = error;
-}
 
 // Syncs `file` whenever more has been written since its last sync, until it
 // is finished (a sync asked for is still made); the first failure ends it
@@ -36,7 +25,8 @@ void SetBackgroundSyncForTesting(std::int64_t step, int error) {
 // must look at it: the sync at the finish would not see it again.
 class TBackgroundSync {
  public:
-  explicit TBackgroundSync(platform::TNewFile& file) : file_(file), thread_([this] { Run(); }) {}
+  TBackgroundSync(platform::TNewFile& file, TFileIo& io)
+      : file_(file), io_(io), thread_([this] { Run(); }) {}
   TBackgroundSync(const TBackgroundSync&) = delete;
   TBackgroundSync& operator=(const TBackgroundSync&) = delete;
   ~TBackgroundSync() { Finish(); }
@@ -71,8 +61,7 @@ class TBackgroundSync {
       if (requested_ == done_) return;  // stopped, with nothing asked
       const std::uint64_t target = requested_;
       lock.unlock();
-      std::string failure =
-          syncFailure != 0 ? platform::Describe(syncFailure) : file_.SyncSoFar().Reason();
+      std::string failure = io_.SyncSoFar(file_).Reason();
       lock.lock();
       done_ = target;
       if (!failure.empty()) {
@@ -83,6 +72,7 @@ class TBackgroundSync {
   }
 
   platform::TNewFile& file_;
+  TFileIo& io_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::uint64_t requested_ = 0;
@@ -116,12 +106,12 @@ void RaiseWriteError(const std::string& path, const std::string& reason) {
 }
 
 TTextFileWriter::TTextFileWriter(platform::TSaveFolder& folder, const std::string& name,
-                                 std::string path)
-    : path_(std::move(path)) {
+                                 std::string path, TFileIo& io)
+    : io_(io), path_(std::move(path)) {
   Create(folder, name);
 }
 
-TTextFileWriter::TTextFileWriter(const std::string& path) : path_(path) {
+TTextFileWriter::TTextFileWriter(const std::string& path, TFileIo& io) : io_(io), path_(path) {
   const auto [folder, name] = SplitPath(path);
   ownFolder_ = std::make_unique<platform::TSaveFolder>();
   if (platform::TStatus opened = ownFolder_->Open(folder)) RaiseCreateError(path_, opened.Reason());
@@ -133,7 +123,8 @@ TTextFileWriter::TTextFileWriter(const std::string& path) : path_(path) {
   Create(*ownFolder_, name);
 }
 
-TTextFileWriter::TTextFileWriter(const QString& path) : TTextFileWriter(FileNameBytes(path)) {}
+TTextFileWriter::TTextFileWriter(const QString& path, TFileIo& io)
+    : TTextFileWriter(FileNameBytes(path), io) {}
 
 void TTextFileWriter::Create(platform::TSaveFolder& folder, const std::string& name) {
   file_ = std::make_unique<platform::TNewFile>();
@@ -166,15 +157,13 @@ void TTextFileWriter::FailWrite(const std::string& reason) {
 
 void TTextFileWriter::WriteOut(const char* data, std::size_t size) {
   if (!file_) FailWrite(platform::Describe(EBADF));
-  const auto bytes = static_cast<std::int64_t>(size);
-  if (failAfter >= 0 && written_ + bytes > failAfter) FailWrite(platform::Describe(ENOSPC));
-  if (platform::TStatus wrote = file_->Write(data, size)) FailWrite(wrote.Reason());
-  written_ += bytes;
-  if (written_ - syncRequested_ >= syncStep && !syncUnavailable_ && file_->SyncsSoFar()) {
+  if (platform::TStatus wrote = io_.Write(*file_, data, size)) FailWrite(wrote.Reason());
+  written_ += static_cast<std::int64_t>(size);
+  if (written_ - syncRequested_ >= io_.SyncStep() && !syncUnavailable_ && file_->SyncsSoFar()) {
     syncRequested_ = written_;
     if (!sync_) {
       try {
-        sync_ = std::make_unique<TBackgroundSync>(*file_);
+        sync_ = std::make_unique<TBackgroundSync>(*file_, io_);
       } catch (const std::system_error&) {
         syncUnavailable_ = true;  // no thread: the finish syncs it all
         return;

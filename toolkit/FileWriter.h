@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/FileIo.h"
 #include "toolkit/PodBuffer.h"
 
 // Where the lines of a text file go, each followed by CR LF.
@@ -57,10 +58,12 @@ class TTextFileWriter : public TLineSink {
  public:
   // A new file in `folder` (opened, and locked where saves share it), to
   // replace `name` there. The folder must outlive the writer.
-  TTextFileWriter(platform::TSaveFolder& folder, const std::string& name, std::string path);
+  // The bytes go out through `io`.
+  TTextFileWriter(platform::TSaveFolder& folder, const std::string& name, std::string path,
+                  TFileIo& io = SystemFileIo());
   // A file on its own: its folder is opened and locked by the writer.
-  explicit TTextFileWriter(const std::string& path);
-  explicit TTextFileWriter(const QString& path);
+  explicit TTextFileWriter(const std::string& path, TFileIo& io = SystemFileIo());
+  explicit TTextFileWriter(const QString& path, TFileIo& io = SystemFileIo());
   // Without Replace(): the target is left untouched and the new file goes.
   // After it, the file it replaced is let go; keep the writer until other
   // files are saved, so that their syncs need not wait for its space to be
@@ -86,6 +89,7 @@ class TTextFileWriter : public TLineSink {
   // Drops the new file; the background sync is stopped first.
   void Cancel();
   [[noreturn]] void FailWrite(const std::string& reason);
+  TFileIo& io_;
   std::unique_ptr<platform::TSaveFolder> ownFolder_;
   std::unique_ptr<platform::TNewFile> file_;
   std::string path_;
@@ -99,14 +103,3 @@ class TTextFileWriter : public TLineSink {
 [[noreturn]] void RaiseCreateError(const std::string& path, const std::string& reason);
 // Raises EInOutError `Unable to write file "path": reason`.
 [[noreturn]] void RaiseWriteError(const std::string& path, const std::string& reason);
-
-// Fault seam for tests: once set, a write fails as a full disk does after
-// this many bytes; a negative value turns the fault off.
-void SetWriteFailureAfterBytesForTesting(std::int64_t bytes);
-
-// A large file is synced to disk while it is written, on a thread of its
-// own, each time this many more bytes have gone out (so that the sync before
-// the replacement has little left to do). For tests: the step (0 restores
-// the default), and an error number the background sync then reports instead
-// of syncing (0 for none).
-void SetBackgroundSyncForTesting(std::int64_t step, int error);

@@ -15,22 +15,16 @@
 
 namespace {
 constexpr char kCtrlZ = 26;
-std::int64_t failAfter = -1;
 
 // Reads the whole of `file` into `text`; false when a read fails.
-bool ReadAll(platform::TInputFile& file, TPodBuffer<char>& text) {
+bool ReadAll(platform::TInputFile& file, TFileIo& io, TPodBuffer<char>& text) {
   // One byte more than the size, so that the end is seen without growing;
   // a file that grew meanwhile is still read to its end.
   text.reserve(static_cast<std::size_t>(file.Size()) + 1);
   for (;;) {
     if (text.size() == text.capacity()) text.reserve(text.size() + text.size() / 2 + 4096);
-    std::size_t room = text.capacity() - text.size();
-    if (failAfter >= 0) {
-      const auto limit = static_cast<std::size_t>(failAfter);
-      if (text.size() >= limit) return false;
-      room = std::min(room, limit - text.size());
-    }
-    const std::int64_t got = file.Read(text.data() + text.size(), room);
+    const std::int64_t got =
+        io.Read(file, text.data() + text.size(), text.capacity() - text.size());
     if (got < 0) return false;
     if (got == 0) return true;
     text.resize(text.size() + static_cast<std::size_t>(got));
@@ -71,9 +65,7 @@ const char* FindLineEnd(const char* from, const char* to) {
 }
 }  // namespace
 
-void SetReadFailureAfterBytesForTesting(std::int64_t bytes) { failAfter = bytes; }
-
-TTextFileReader::TTextFileReader(const std::string& fileName,
+TTextFileReader::TTextFileReader(const std::string& fileName, TFileIo& io,
                                  const std::function<void()>& beforeOpen) {
   platform::TInputFile file;
   switch (file.Open(fileName, beforeOpen)) {
@@ -86,7 +78,7 @@ TTextFileReader::TTextFileReader(const std::string& fileName,
     case platform::TOpenResult::kAccessDenied:
       throw EFOpenError("Access denied");
   }
-  if (!ReadAll(file, text_)) {
+  if (!ReadAll(file, io, text_)) {
     text_.resize(CompleteLines(text_.data(), text_.size()));
     readFailed_ = true;
   }
@@ -94,8 +86,8 @@ TTextFileReader::TTextFileReader(const std::string& fileName,
   end_ = pos_ + text_.size();
 }
 
-TTextFileReader::TTextFileReader(const QString& fileName)
-    : TTextFileReader(FileNameBytes(fileName)) {}
+TTextFileReader::TTextFileReader(const QString& fileName, TFileIo& io)
+    : TTextFileReader(FileNameBytes(fileName), io) {}
 
 bool TTextFileReader::Eof() {
   if (stopped_) return true;

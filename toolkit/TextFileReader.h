@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/FileIo.h"
 #include "toolkit/PodBuffer.h"
 
 class TTextFileReader {
@@ -21,11 +22,12 @@ class TTextFileReader {
   // "Invalid filename" (its folder does not exist) or "Access denied"
   // (reading refused, or not a regular file: a folder, a FIFO or a device is
   // never read).
-  // `fileName` is the name's bytes as the system spells it. `beforeOpen`,
-  // when given, runs just before the file is opened (a seam for tests).
-  explicit TTextFileReader(const std::string& fileName,
+  // `fileName` is the name's bytes as the system spells it; the file is
+  // read through `io`. `beforeOpen`, when given, runs just before the file
+  // is opened (a seam for tests).
+  explicit TTextFileReader(const std::string& fileName, TFileIo& io = SystemFileIo(),
                            const std::function<void()>& beforeOpen = {});
-  explicit TTextFileReader(const QString& fileName);
+  explicit TTextFileReader(const QString& fileName, TFileIo& io = SystemFileIo());
 
   // True when no further line can be read. When reading failed part-way, the
   // lines read before the failure come first, and then this raises
@@ -47,7 +49,3 @@ class TTextFileReader {
   bool stopped_ = false;     // a byte 26 was reached
   bool readFailed_ = false;  // the bytes end before the file did
 };
-
-// Makes reading fail after this many bytes of a file have been read, for
-// tests; -1 turns it off.
-void SetReadFailureAfterBytesForTesting(std::int64_t bytes);

@@ -14,6 +14,7 @@
 #include "merge/Save.h"
 #include "merge/TransferFixture.h"
 #include "platform/ReplaceFile.h"
+#include "support/FailingFileIo.h"
 #include "support/TestFiles.h"
 #include "toolkit/FileWriter.h"
 
@@ -282,9 +283,11 @@ TEST_F(SaveTest, StaleTemporariesAreRemoved) {
 TEST_F(SaveTest, FullDiskKeepsThePreviousMergedFile) {
   state.name = "keep.txt";
   PutBytes(Merged(state.name), "previous\r\n");
-  SetWriteFailureAfterBytesForTesting(50);
-  const std::string error = Save();
-  SetWriteFailureAfterBytesForTesting(-1);
+  TFailingFileIo full;
+  full.writeFailsAfter = 50;
+  TSaveOptions onFullDisk;
+  onFullDisk.io = &full;
+  const std::string error = Save(onFullDisk);
   EXPECT_EQ(error, "Unable to write file \"" + Merged(state.name) + "\": " + std::strerror(ENOSPC));
   EXPECT_EQ(FileBytes(Merged(state.name)), "previous\r\n");
   EXPECT_FALSE(state.reset);
@@ -300,9 +303,12 @@ TEST_F(SaveTest, FailedSyncOfTheMergedFileKeepsBothPreviousFiles) {
   state.logLines = {"1->1", "2->2"};
   PutBytes(Merged(state.name), "previous\r\n");
   PutBytes(Log("keep.txt.log"), "previous log\r\n");
-  SetBackgroundSyncForTesting(1, EIO);
-  const std::string error = Save();
-  SetBackgroundSyncForTesting(0, 0);
+  TFailingFileIo failing;
+  failing.syncStep = 1;
+  failing.syncError = EIO;
+  TSaveOptions onFailingDisk;
+  onFailingDisk.io = &failing;
+  const std::string error = Save(onFailingDisk);
   EXPECT_EQ(error, "Unable to write file \"" + Merged(state.name) + "\": " + std::strerror(EIO));
   EXPECT_EQ(FileBytes(Merged(state.name)), "previous\r\n");
   EXPECT_EQ(FileBytes(Log("keep.txt.log")), "previous log\r\n");
@@ -373,9 +379,11 @@ TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
 
   // A write failing part-way, and a row short of a record far into the
   // table: each fails the save and keeps the previous file.
-  SetWriteFailureAfterBytesForTesting(3 << 20);
-  EXPECT_EQ(Save().rfind("Unable to write file \"" + Merged(state.name), 0), 0u);
-  SetWriteFailureAfterBytesForTesting(-1);
+  TFailingFileIo full;
+  full.writeFailsAfter = 3 << 20;
+  TSaveOptions onFullDisk;
+  onFullDisk.io = &full;
+  EXPECT_EQ(Save(onFullDisk).rfind("Unable to write file \"" + Merged(state.name), 0), 0u);
   const std::string_view one[] = {"x"};
   records.AppendRow("short", one, 1);
   AddRecords(records, {"1", "2"});

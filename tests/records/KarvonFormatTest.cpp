@@ -4,8 +4,10 @@
 
 #include "records/KarvonFormat.h"
 #include "records/KarvonLoading.h"
+#include "support/FailingFileIo.h"
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
+#include "toolkit/FileNames.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/Table.h"
 #include "toolkit/TextFileReader.h"
@@ -173,9 +175,9 @@ TEST(KarvonFile, AppendsToRowsThereAndKeepsThemOnAReadError) {
   EXPECT_EQ(table.SubItem(2, kSulySubItem), "012,5");
 
   TTable partial;
-  SetReadFailureAfterBytesForTesting(static_cast<std::int64_t>(a.size() + 5));
-  EXPECT_THROW(LoadKarvonFile(path, partial), EInOutError);
-  SetReadFailureAfterBytesForTesting(-1);
+  TFailingFileIo disk;
+  disk.readFailsAfter = static_cast<std::int64_t>(a.size() + 5);
+  EXPECT_THROW(LoadKarvonFile(FileNameBytes(path), partial, &disk), EInOutError);
   ASSERT_EQ(partial.Count(), 1) << "the rows read before the error stay";
   EXPECT_EQ(partial.SubItem(0, kBsorszSubItem), "0000042");
   EXPECT_FALSE(partial.IsUpdating());

@@ -5,14 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "support/FailingFileIo.h"
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileWriter.h"
 
 namespace {
 
-void WriteWholeFile(const QString& path, std::string_view bytes) {
-  TTextFileWriter file(path);
+void WriteWholeFile(const QString& path, std::string_view bytes, TFileIo& io = SystemFileIo()) {
+  TTextFileWriter file(path, io);
   file.Write(bytes);
   file.Commit();
 }
@@ -47,9 +48,9 @@ TEST(TextFileWriter, FailedWriteLeavesThePreviousFileWhole) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("merged.txt"));
   WriteWholeFile(path, "previous content\r\n");
-  SetWriteFailureAfterBytesForTesting(10);
-  EXPECT_THROW(WriteWholeFile(path, std::string(1000, 'n')), EInOutError);
-  SetWriteFailureAfterBytesForTesting(-1);
+  TFailingFileIo full;
+  full.writeFailsAfter = 10;
+  EXPECT_THROW(WriteWholeFile(path, std::string(1000, 'n'), full), EInOutError);
   EXPECT_EQ(ReadBytes(path), "previous content\r\n");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("merged.txt")})
       << "no temporary left behind";
@@ -64,14 +65,14 @@ TEST(TextFileWriter, SyncedWhileWrittenKeepsEveryByte) {
   const QString path = dir.filePath(QStringLiteral("merged.txt"));
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += std::to_string(i * 7919) + "\t\xf5\r\n";
-  SetBackgroundSyncForTesting(4096, 0);
+  TFailingFileIo often;
+  often.syncStep = 4096;
   {
-    TTextFileWriter file(path);
+    TTextFileWriter file(path, often);
     for (std::size_t at = 0; at < bytes.size(); at += 5000)
       file.WriteBlock(std::string_view(bytes).substr(at, 5000));
     file.Commit();
   }
-  SetBackgroundSyncForTesting(0, 0);
   EXPECT_EQ(ReadBytes(path), bytes);
 }
 
@@ -82,9 +83,11 @@ TEST(TextFileWriter, FailedBackgroundSyncLeavesThePreviousFileWhole) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("merged.txt"));
   WriteWholeFile(path, "previous content\r\n");
-  SetBackgroundSyncForTesting(100, EIO);
+  TFailingFileIo failing;
+  failing.syncStep = 100;
+  failing.syncError = EIO;
   try {
-    TTextFileWriter file(path);
+    TTextFileWriter file(path, failing);
     for (int i = 0; i < 50; ++i) file.WriteBlock(std::string(64, 'n'));
     file.Commit();
     FAIL() << "committed";
@@ -92,7 +95,6 @@ TEST(TextFileWriter, FailedBackgroundSyncLeavesThePreviousFileWhole) {
     EXPECT_EQ(std::string(error.what()),
               "Unable to write file \"" + path.toStdString() + "\": " + std::strerror(EIO));
   }
-  SetBackgroundSyncForTesting(0, 0);
   EXPECT_EQ(ReadBytes(path), "previous content\r\n");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("merged.txt")})
       << "no temporary left behind";

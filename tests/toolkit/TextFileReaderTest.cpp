@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 
+#include "support/FailingFileIo.h"
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
 #include "toolkit/TextFileReader.h"
@@ -95,9 +96,9 @@ TEST(TextFileReader, ReadFailingPartWayGivesTheWholeLinesFirst) {
   const QString path = dir.filePath(QStringLiteral("f.txt"));
   WriteBytes(path, "first\r\nsecond\r\nthird\r\n");
   // Fails after "first\r\nsec": the part of "second" is not a line.
-  SetReadFailureAfterBytesForTesting(10);
-  TTextFileReader reader(path);
-  SetReadFailureAfterBytesForTesting(-1);
+  TFailingFileIo failing;
+  failing.readFailsAfter = 10;
+  TTextFileReader reader(path, failing);
   ASSERT_FALSE(reader.Eof());
   EXPECT_EQ(reader.ReadLine(), "first");
   try {
@@ -108,9 +109,9 @@ TEST(TextFileReader, ReadFailingPartWayGivesTheWholeLinesFirst) {
   }
   // A CR as the last byte read may be half of a CR LF: its line waits too.
   WriteBytes(path, "a\rb\r\n");
-  SetReadFailureAfterBytesForTesting(4);
-  TTextFileReader cut(path);
-  SetReadFailureAfterBytesForTesting(-1);
+  TFailingFileIo early;
+  early.readFailsAfter = 4;
+  TTextFileReader cut(path, early);
   EXPECT_EQ(cut.ReadLine(), "a");
   EXPECT_THROW(cut.Eof(), EInOutError);
 }
@@ -198,7 +199,7 @@ TEST(TextFileReader, FifoSwappedInBeforeTheOpenIsRefusedAtOnce) {
   };
   auto opened = std::async(std::launch::async, [&]() -> std::string {
     try {
-      TTextFileReader reader(path, swap);
+      TTextFileReader reader(path, SystemFileIo(), swap);
     } catch (const EFOpenError& error) {
       return error.what();
     }

@@ -1,0 +1,6 @@
+#include "toolkit/FileIo.h"
+
+TFileIo& SystemFileIo() {
+  static TFileIo io;
+  return io;
+}
