@@ -120,10 +120,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setFixedSize(1009, 758);
   Label2->adjustSize();  // labels size themselves to their text
   Label3->adjustSize();
+  // Centred on the screen, and where it does not fit, its top-left corner
+  // inside the screen's available area.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - rect().center());
+    move(PlacedTopLeft(frameGeometry().size(), screen->availableGeometry()));
   }
+  // A count of seven digits shows whole in the 56-pixel boxes.
+  CondenseToFit(Edit1);
+  CondenseToFit(Edit2);
   // The radio items are built with their groups, so they join the tab order here.
   QWidget* previous = Memo1;
   for (TRadioGroup* group : {RadioGroup1, RadioGroup2}) {
@@ -141,6 +145,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   for (const auto& binding : bindings) {
     QPushButton* button = binding.button;
     const auto handler = binding.handler;
+    PressOnEnter(button);
     connect(button, &QPushButton::clicked, this,
             [this, button, handler] { RunHandler([&] { (this->*handler)(button); }); });
   }

@@ -41,7 +41,12 @@ class TbgraLedEx : public TbgraBaseControlEx {
   static constexpr int kDefaultHeight = 24;
 
  protected:
+  // Draws at the screen's device pixel ratio; at 1x every pixel is as the
+  // algorithm of the lamp gives it.
   void RedrawBuffer() override;
+  bool event(QEvent* event) override;
+  // The device pixels per lamp pixel the buffer is drawn at: the screen's.
+  virtual qreal BufferPixelRatio() const { return devicePixelRatioF(); }
   virtual void DoChange();
   void DrawRoundLamp(int margin, TColor color);
   void DrawSquareLamp(int margin, TColor color);

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   g++ make cmake ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-translations-l10n
+  qt6-base-private-dev
   libgtest-dev
   fonts-liberation
   dpkg-dev lintian desktop-file-utils appstream file xvfb x11-utils

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cstdlib>
+#include <memory>
 
 #include "toolkit/Dialogs.h"
 #include "toolkit/Errors.h"
@@ -39,9 +42,30 @@ void RunHandler(const std::function<void()>& handler) {
   if (!Dialogs().ShowErrorDialog(ErrorDialogText(message))) std::_Exit(EXIT_FAILURE);
 }
 
+bool InstallQtTranslation(const QLocale& locale) {
+  static QTranslator* installed = nullptr;
+  if (installed != nullptr) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+  }
+  if (locale.language() != QLocale::Hungarian) return false;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QLocale(QLocale::Hungarian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    return false;
+  }
+  installed = translator.release();
+  QCoreApplication::installTranslator(installed);
+  return true;
+}
+
 void InitialiseApplication(const QString& title) {
   SetApplicationTitle(title);
   QCoreApplication::setApplicationName(title);
+  // The language the operator reads messages in (LANGUAGE, LC_MESSAGES, LANG).
+  const QStringList languages = QLocale::system().uiLanguages();
+  InstallQtTranslation(languages.isEmpty() ? QLocale::system() : QLocale(languages.first()));
   // A face with the widths the window was laid out for, where it is installed.
   const QString face = QStringLiteral("Liberation Sans");
   if (QFontDatabase::families().contains(face)) QApplication::setFont(QFont(face, 9));

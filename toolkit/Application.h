@@ -2,6 +2,7 @@
 // The application object's parts the system uses: its title and its default
 // error handling, the one place where errors are caught.
 
+#include <QLocale>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -20,6 +21,12 @@ QString ErrorMessage(const std::exception& error);
 // Abort ends the program at once.
 void RunHandler(const std::function<void()>& handler);
 
-// The toolkit's start-up: the application title and the default font of
-// every control that sets none of its own.
+// The toolkit's start-up: the application title, the default font of every
+// control that sets none of its own, and Qt's own texts (file dialogs,
+// standard buttons, context menus) in the language of the system's locale.
 void InitialiseApplication(const QString& title);
+
+// Qt's own texts in the language of `locale`: Hungarian from Qt's
+// translation (qtbase_hu), any other language as Qt writes them, in English.
+// True when a translation is in use.
+bool InstallQtTranslation(const QLocale& locale);

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "toolkit/Application.h"
 
@@ -38,16 +39,35 @@ bool TQtDialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
   return true;
 }
 
-void TQtDialogs::ShowMessage(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, ActiveWindow());
+namespace {
+// A message may hold a file's content or an edit's text: it is shown as plain
+// text, whatever it looks like, with its line breaks.
+void ShowAsPlainText(QMessageBox& box, const QString& text) {
+  box.setTextFormat(Qt::PlainText);
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  box.setText(shown);
   box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+}  // namespace
+
+void TQtDialogs::ShowMessage(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), QString(), QMessageBox::Ok,
+                  ActiveWindow());
+  ShowAsPlainText(box, text);
   box.exec();
 }
 
 bool TQtDialogs::ShowErrorDialog(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text,
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), QString(),
                   QMessageBox::Ok | QMessageBox::Abort, ActiveWindow());
-  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  ShowAsPlainText(box, text);
+  // The text names the buttons "OK" and "Abort", in every language.
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+  box.button(QMessageBox::Abort)->setText(QStringLiteral("Abort"));
   box.setDefaultButton(QMessageBox::Ok);
-  return box.exec() != QMessageBox::Abort;
+  // Escape, and closing the dialog, mean OK: only Abort ends the program.
+  box.setEscapeButton(QMessageBox::Ok);
+  box.exec();
+  return box.clickedButton() != box.button(QMessageBox::Abort);
 }

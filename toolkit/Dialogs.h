@@ -20,9 +20,10 @@ class TDialogs {
  public:
   virtual ~TDialogs() = default;
   virtual bool ExecuteOpenDialog(TOpenDialog& dialog) = 0;
-  // One OK button; titled with the application title.
+  // One OK button; titled with the application title. Texts show as plain
+  // text with their line breaks, however they look.
   virtual void ShowMessage(const QString& text) = 0;
-  // OK and Abort; true for OK.
+  // OK and Abort; true for OK, which Escape and closing the dialog choose too.
   virtual bool ShowErrorDialog(const QString& text) = 0;
 };
 

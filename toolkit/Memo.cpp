@@ -1,93 +1,100 @@
 #include "toolkit/Memo.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
 #include <algorithm>
-#include <cstring>
+#include <functional>
 
-void TMemoLines::Reset() {
-  bytes_.release();
-  ranges_.clear();
-  ranges_.push_back({0, 0});
+#include "toolkit/MemoAccessible.h"
+
+namespace {
+
+qreal WidestAsciiAdvance(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  qreal widest = 0;
+  for (char16_t c = 0x20; c <= 0x7E; ++c) widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
+  return widest;
 }
 
-TMemoLines::TRange TMemoLines::Store(std::string_view text) {
-  const TRange range{bytes_.size(), text.size()};
-  bytes_.append(text.data(), text.size());
-  return range;
+std::size_t CountLineEnds(std::string_view bytes) {
+  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
 }
 
-void TMemoLines::Append(std::string_view text) {
-  // The text's bytes in one piece; its line ends become the ranges' bounds.
-  const std::size_t offset = bytes_.size();
-  bytes_.append(text.data(), text.size());
-  AddRanges(offset, text.size());
-}
-
-void TMemoLines::Adopt(TPodBuffer<char>&& text) {
-  bytes_ = std::move(text);
-  ranges_.clear();
-  std::size_t size = bytes_.size();
-  if (size > 0 && bytes_[size - 1] == '\n') --size;
-  AddRanges(0, size);
-}
-
-void TMemoLines::AddRanges(std::size_t offset, std::size_t size) {
-  const char* at = bytes_.data() + offset;
-  const char* end = at + size;
-  for (;;) {
-    const auto* lineEnd =
-        at == end ? nullptr : static_cast<const char*>(std::memchr(at, '\n', end - at));
-    const std::size_t length = (lineEnd ? lineEnd : end) - at;
-    ranges_.push_back({offset, length});
-    if (lineEnd == nullptr) break;
-    offset += length + 1;
-    at = lineEnd + 1;
-  }
-}
-
-void TMemoLines::Replace(std::size_t first, std::size_t last,
-                         const std::vector<std::string>& lines) {
-  const std::size_t removed = last - first + 1;
-  const std::size_t tail = ranges_.size() - last - 1;
-  if (lines.size() > removed) {
-    ranges_.grow_by(lines.size() - removed);
-  }
-  TRange* at = ranges_.data();
-  std::memmove(at + first + lines.size(), at + last + 1, tail * sizeof(TRange));
-  if (lines.size() < removed) ranges_.resize(ranges_.size() - (removed - lines.size()));
-  for (std::size_t i = 0; i < lines.size(); ++i) ranges_[first + i] = Store(lines[i]);
-}
+}  // namespace
 
 TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
+  InstallMemoAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
+  setInputMethodHints(Qt::ImhMultiLine);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  asciiAdvance_ = WidestAsciiAdvance(font());
+  rows_.Reset(lines_.size());
   UpdateScrollRange();
 }
 
-QString TMemo::LineText(std::size_t line) const {
-  const std::string_view bytes = lines_[line];
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+// --- Text -------------------------------------------------------------------
+
+QString TMemo::LineText(std::size_t line) const { return DecodeLine(lines_[line]); }
+
+QString TMemo::ShownLineText(std::size_t line) const { return ::ShownText(LineText(line)); }
+
+QString TMemo::ShownText(TPos from, TPos to) const {
+  if (to < from) std::swap(from, to);
+  from = Clamp(from);
+  to = Clamp(to);
+  if (from.line == to.line) return ShownLineText(from.line).mid(from.column, to.column - from.column);
+  QString text = ShownLineText(from.line).mid(from.column);
+  for (std::size_t line = from.line + 1; line < to.line; ++line) text += u'\n' + ShownLineText(line);
+  return text + u'\n' + ShownLineText(to.line).left(to.column);
 }
 
-void TMemo::SetLineText(std::size_t line, const QString& text) {
-  lines_.Replace(line, line, {text.toStdString()});
+QString TMemo::toPlainText() const {
+  return ShownText(TPos{}, TPos{lines_.size() - 1, INT32_MAX});
 }
+
+TMemo::TBytePos TMemo::BytePos(TPos pos) const {
+  pos = Clamp(pos);
+  return {pos.line, ByteAtColumn(lines_[pos.line], pos.column)};
+}
+
+TMemo::TPos TMemo::TextPos(TBytePos pos) const {
+  return {pos.line, ColumnAtByte(lines_[pos.line], pos.byte)};
+}
+
+TMemo::TPos TMemo::Clamp(TPos pos) const {
+  pos.line = std::min(pos.line, lines_.size() - 1);
+  pos.column = std::clamp(pos.column, 0, static_cast<int>(TextLength(lines_[pos.line])));
+  return pos;
+}
+
+// --- Setting the lines by program ---------------------------------------------
 
 void TMemo::clear() {
+  const std::int64_t before = QAccessible::isActive() ? CharacterCount() : 0;
   lines_.Reset();
   cursor_ = anchor_ = TPos{};
+  preedit_.clear();
+  ResetHistory();
+  LinesChanged();
+  rowsWidth_ = -1;
   verticalScrollBar()->setValue(0);
   UpdateScrollRange();
-  viewport()->update();
+  BulkChanged(static_cast<std::size_t>(before));
 }
 
 void TMemo::AppendLines(std::string_view text) {
@@ -99,71 +106,129 @@ void TMemo::AppendLines(std::string_view text) {
 void TMemo::AppendLines(TPodBuffer<char>&& text) {
   if (lines_.size() == 1 && lines_[0].empty()) {
     lines_.Adopt(std::move(text));  // the one empty line gives way
+    rowsWidth_ = -1;                // all rows made anew, most at once
   } else {
     std::string_view rest(text.data(), text.size());
     if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
+    const std::size_t first = lines_.size();
     lines_.Append(rest);
+    if (rowsWidth_ == TextWidth()) {
+      rows_.Replace(first, first - 1, lines_.size() - first,
+                    [&](std::size_t i) { return RowsOfLine(first + i); });
+    }
   }
+  ResetHistory();
+  LinesChanged();
   UpdateScrollRange();
-  viewport()->update();
-}
-
-QString TMemo::toPlainText() const {
-  QString text;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (i > 0) text += u'\n';
-    text += LineText(i);
-  }
-  return text;
+  BulkChanged(0);
 }
 
 void TMemo::setPlainText(const QString& text) {
   clear();
-  Replace(TPos{}, TPos{}, text);
-  cursor_ = anchor_ = TPos{};
-  verticalScrollBar()->setValue(0);
+  const std::string bytes = EncodeLine(WithPlainLineEnds(text));
+  lines_.Replace(0, 0, bytes);
+  LinesChanged();
+  rowsWidth_ = -1;
+  UpdateScrollRange();
+  BulkChanged(0);
 }
 
-void TMemo::SetWordWrap(bool wrap) {
-  wordWrap_ = wrap;
+void TMemo::ResetHistory() {
+  undo_.clear();
+  redo_.clear();
+}
+
+void TMemo::LinesChanged() { lineStarts_.clear(); }
+
+void TMemo::BulkChanged(std::size_t oldCharacters) {
   viewport()->update();
+  if (!QAccessible::isActive()) return;
+  // As Qt's own editors tell it: the removed text as blanks of its length.
+  if (oldCharacters > 0) {
+    QAccessibleTextRemoveEvent removed(this, 0, QString(static_cast<qsizetype>(oldCharacters), u' '));
+    QAccessible::updateAccessibility(&removed);
+  }
+  if (CharacterCount() > 0) {
+    QAccessibleTextInsertEvent inserted(this, 0, toPlainText());
+    QAccessible::updateAccessibility(&inserted);
+  }
+  NotifyCursor();
 }
 
-void TMemo::MoveCursorToEnd() {
-  MoveTo(TPos{lines_.size() - 1, static_cast<int>(LineText(lines_.size() - 1).size())}, false);
-}
+// --- Rows and scrolling -------------------------------------------------------
 
 int TMemo::TextWidth() const { return std::max(1, viewport()->width() - 2 * kMargin); }
+int TMemo::RowHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
+int TMemo::PageRows() const { return std::max(1, (viewport()->height() - kMargin) / RowHeight()); }
+std::size_t TMemo::TopRow() const { return static_cast<std::size_t>(verticalScrollBar()->value()); }
 
 std::unique_ptr<QTextLayout> TMemo::Layout(std::size_t line) const {
-  auto layout = std::make_unique<QTextLayout>(LineText(line), font());
+  auto layout = std::make_unique<QTextLayout>(ShownLineText(line), font(), viewport());
   QTextOption option;
   option.setWrapMode(wordWrap_ ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
   layout->setTextOption(option);
   layout->setCacheEnabled(true);
+  if (line == cursor_.line && !preedit_.isEmpty()) {
+    layout->setPreeditArea(cursor_.column, preedit_);
+    QList<QTextLayout::FormatRange> formats;
+    for (const QInputMethodEvent::Attribute& a : preeditAttributes_) {
+      if (a.type != QInputMethodEvent::TextFormat) continue;
+      const QTextCharFormat format = a.value.value<QTextFormat>().toCharFormat();
+      if (format.isValid()) formats.append({cursor_.column + a.start, a.length, format});
+    }
+    layout->setFormats(formats);
+  }
+  // Rows of one height each, so that a row's place follows from its number.
+  const int rowHeight = RowHeight();
   layout->beginLayout();
-  qreal height = 0;
-  for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
-    row.setLineWidth(TextWidth());
-    row.setPosition(QPointF(0, height));
-    height += row.height();
+  int row = 0;
+  for (QTextLine textLine = layout->createLine(); textLine.isValid();
+       textLine = layout->createLine(), ++row) {
+    textLine.setLineWidth(TextWidth());
+    textLine.setPosition(QPointF(0, row * rowHeight));
   }
   layout->endLayout();
   return layout;
 }
 
-int TMemo::VisibleLines() const {
-  return std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
+int TMemo::RowsOfLine(std::size_t line) const {
+  if (!wordWrap_) return 1;
+  const std::string_view bytes = lines_[line];
+  // A plain ASCII line narrower than the view at its widest takes one row,
+  // without a layout.
+  const bool composing = line == cursor_.line && !preedit_.isEmpty();
+  if (!composing && IsPlainAscii(bytes) && bytes.size() * asciiAdvance_ + 1 <= TextWidth()) return 1;
+  return std::max(1, Layout(line)->lineCount());
+}
+
+void TMemo::RebuildRows() {
+  rowsWidth_ = TextWidth();
+  rows_.Reset(lines_.size());
+  const bool allOneRow = !wordWrap_ || (lines_.AllPlainAscii() &&
+                                        lines_.MaxLength() * asciiAdvance_ + 1 <= rowsWidth_);
+  if (!allOneRow) {
+    rows_.Replace(0, lines_.size() - 1, lines_.size(), [this](std::size_t i) { return RowsOfLine(i); });
+  }
 }
 
 void TMemo::UpdateScrollRange() {
+  if (rowsWidth_ != TextWidth()) RebuildRows();
   QScrollBar* bar = verticalScrollBar();
-  const auto last = static_cast<int>(std::min<std::size_t>(lines_.size() - 1, INT32_MAX));
-  // The range ends where the last lines fill the view.
-  bar->setRange(0, std::max(0, last - VisibleLines() + 1));
-  bar->setPageStep(VisibleLines());
+  const std::size_t total = rows_.Total();
+  const auto page = static_cast<std::size_t>(PageRows());
+  // The range ends where the last rows fill the view.
+  const std::size_t last = total > page ? total - page : 0;
+  bar->setRange(0, static_cast<int>(std::min<std::size_t>(last, INT32_MAX)));
+  bar->setPageStep(PageRows());
   bar->setSingleStep(1);
   horizontalScrollBar()->setRange(0, 0);
+}
+
+void TMemo::SetWordWrap(bool wrap) {
+  wordWrap_ = wrap;
+  rowsWidth_ = -1;
+  UpdateScrollRange();
+  viewport()->update();
 }
 
 void TMemo::resizeEvent(QResizeEvent* event) {
@@ -171,17 +236,57 @@ void TMemo::resizeEvent(QResizeEvent* event) {
   UpdateScrollRange();
 }
 
+void TMemo::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    asciiAdvance_ = WidestAsciiAdvance(font());
+    rowsWidth_ = -1;
+    UpdateScrollRange();
+  }
+}
+
 void TMemo::scrollContentsBy(int, int) { viewport()->update(); }
+
+void TMemo::EnsureVisible(TPos pos) {
+  pos = Clamp(pos);
+  std::size_t row = rows_.FirstRow(pos.line);
+  if (rows_.RowsOf(pos.line) > 1 || (pos.line == cursor_.line && !preedit_.isEmpty())) {
+    const auto layout = Layout(pos.line);
+    const int column = pos.line == cursor_.line ? pos.column + PreeditCursor() : pos.column;
+    row += static_cast<std::size_t>(std::max(0, layout->lineForTextPosition(column).lineNumber()));
+  }
+  QScrollBar* bar = verticalScrollBar();
+  const std::size_t top = TopRow();
+  const auto page = static_cast<std::size_t>(PageRows());
+  if (row < top) {
+    bar->setValue(static_cast<int>(row));
+  } else if (row >= top + page) {
+    bar->setValue(static_cast<int>(row - page + 1));
+  }
+}
+
+// --- Painting and places ------------------------------------------------------
+
+int TMemo::PreeditCursor() const {
+  if (preedit_.isEmpty()) return 0;
+  for (const QInputMethodEvent::Attribute& a : preeditAttributes_) {
+    if (a.type == QInputMethodEvent::Cursor) return std::clamp(a.start, 0, int(preedit_.size()));
+  }
+  return static_cast<int>(preedit_.size());
+}
 
 void TMemo::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
+  const int rowHeight = RowHeight();
+  const std::size_t total = rows_.Total();
+  const TMemoRows::TAt at = rows_.At(std::min(TopRow(), total - 1));
   const TPos from = std::min(anchor_, cursor_);
   const TPos to = std::max(anchor_, cursor_);
-  qreal y = kMargin;
-  for (auto line = static_cast<std::size_t>(verticalScrollBar()->value());
-       line < lines_.size() && y < viewport()->height(); ++line) {
+  const QRectF clip = viewport()->rect();
+  qreal y = kMargin - qreal(at.row) * rowHeight;
+  for (std::size_t line = at.line; line < lines_.size() && y < viewport()->height(); ++line) {
     const auto layout = Layout(line);
-    QVector<QTextLayout::FormatRange> selection;
+    QList<QTextLayout::FormatRange> selection;
     if (HasSelection() && from.line <= line && line <= to.line) {
       QTextLayout::FormatRange range;
       range.start = line == from.line ? from.column : 0;
@@ -191,109 +296,542 @@ void TMemo::paintEvent(QPaintEvent*) {
       range.format.setForeground(palette().brush(QPalette::HighlightedText));
       selection << range;
     }
-    layout->draw(&painter, QPointF(kMargin, y), selection);
+    const QPointF origin(kMargin, y);
+    layout->draw(&painter, origin, selection, clip);
     if (hasFocus() && line == cursor_.line) {
-      layout->drawCursor(&painter, QPointF(kMargin, y), cursor_.column);
+      layout->drawCursor(&painter, origin, cursor_.column + PreeditCursor());
     }
-    y += std::max<qreal>(layout->boundingRect().height(), fontMetrics().lineSpacing());
+    y += qreal(rows_.RowsOf(line)) * rowHeight;
   }
 }
 
-TMemo::TPos TMemo::Clamp(TPos pos) const {
-  pos.line = std::min(pos.line, lines_.size() - 1);
-  pos.column = std::clamp(pos.column, 0, static_cast<int>(LineText(pos.line).size()));
-  return pos;
+QRect TMemo::CursorRectAt(TPos pos) const {
+  pos = Clamp(pos);
+  const auto layout = Layout(pos.line);
+  const int column = pos.line == cursor_.line && pos == cursor_ ? pos.column + PreeditCursor()
+                                                                 : pos.column;
+  const QTextLine row = layout->lineForTextPosition(column);
+  const qreal x = row.isValid() ? row.cursorToX(column) : 0;
+  const int rowInLine = row.isValid() ? row.lineNumber() : 0;
+  const auto rowOnScreen = static_cast<long long>(rows_.FirstRow(pos.line)) + rowInLine -
+                           static_cast<long long>(TopRow());
+  return QRect(kMargin + static_cast<int>(x), kMargin + static_cast<int>(rowOnScreen) * RowHeight(),
+               1, RowHeight());
 }
+
+TMemo::TPos TMemo::PosAt(const QPoint& point) const {
+  const long long onScreen = point.y() < kMargin ? -1 : (point.y() - kMargin) / RowHeight();
+  const long long wanted = static_cast<long long>(TopRow()) + onScreen;
+  const long long last = static_cast<long long>(rows_.Total()) - 1;
+  const TMemoRows::TAt at = rows_.At(static_cast<std::size_t>(std::clamp(wanted, 0LL, last)));
+  const auto layout = Layout(at.line);
+  if (layout->lineCount() == 0) return TPos{at.line, 0};
+  const QTextLine row = layout->lineAt(std::min(at.row, layout->lineCount() - 1));
+  return Clamp(TPos{at.line, row.xToCursor(point.x() - kMargin)});
+}
+
+// --- Changing the lines -------------------------------------------------------
+
+TMemo::TBytePos TMemo::EndOf(TBytePos from, std::string_view bytes) {
+  const std::size_t lineEnds = CountLineEnds(bytes);
+  if (lineEnds == 0) return {from.line, from.byte + bytes.size()};
+  return {from.line + lineEnds, bytes.size() - bytes.rfind('\n') - 1};
+}
+
+TMemo::TBytePos TMemo::ReplaceBytes(TBytePos from, TBytePos to, std::string_view bytes,
+                                    std::string* removed) {
+  const bool accessible = QAccessible::isActive();
+  const std::int64_t offset = accessible ? OffsetOf(TextPos(from)) : 0;
+  const std::int64_t oldCharacters = accessible ? OffsetOf(TextPos(to)) - offset : 0;
+  const std::string_view first = lines_[from.line];
+  const std::string_view last = lines_[to.line];
+  if (removed != nullptr) {
+    if (from.line == to.line) {
+      *removed = std::string(first.substr(from.byte, to.byte - from.byte));
+    } else {
+      *removed = std::string(first.substr(from.byte));
+      removed->push_back('\n');
+      if (to.line > from.line + 1) {
+        *removed += lines_.Joined(from.line + 1, to.line - 1);
+        removed->push_back('\n');
+      }
+      removed->append(last.substr(0, to.byte));
+    }
+  }
+  std::string text(first.substr(0, from.byte));
+  text += bytes;
+  text += last.substr(to.byte);
+  const std::size_t count = CountLineEnds(bytes) + 1;
+  lines_.Replace(from.line, to.line, text);
+  LinesChanged();
+  if (rowsWidth_ == TextWidth()) {
+    rows_.Replace(from.line, to.line, count, [&](std::size_t i) { return RowsOfLine(from.line + i); });
+  }
+  if (accessible) {
+    const QString inserted = ::ShownText(DecodeLine(bytes));
+    const QString blanks(static_cast<qsizetype>(oldCharacters), u' ');
+    if (oldCharacters == 0 && !inserted.isEmpty()) {
+      QAccessibleTextInsertEvent event(this, static_cast<int>(offset), inserted);
+      QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty() && oldCharacters > 0) {
+      QAccessibleTextRemoveEvent event(this, static_cast<int>(offset), blanks);
+      QAccessible::updateAccessibility(&event);
+    } else if (oldCharacters > 0) {
+      QAccessibleTextUpdateEvent event(this, static_cast<int>(offset), blanks, inserted);
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+  return EndOf(from, bytes);
+}
+
+void TMemo::Edit(TPos from, TPos to, const QString& text, bool typing) {
+  if (to < from) std::swap(from, to);
+  TEdit edit;
+  edit.from = BytePos(from);
+  edit.inserted = EncodeLine(WithPlainLineEnds(text));
+  edit.anchorBefore = anchor_;
+  edit.cursorBefore = cursor_;
+  edit.typing = typing && edit.inserted.find('\n') == std::string::npos;
+  const TBytePos end = ReplaceBytes(edit.from, BytePos(to), edit.inserted, &edit.removed);
+  if (edit.removed.empty() && edit.inserted.empty()) return;
+  TEdit* previous = undo_.empty() ? nullptr : &undo_.back();
+  if (edit.typing && edit.removed.empty() && previous != nullptr && previous->typing &&
+      previous->removed.empty() && EndOf(previous->from, previous->inserted) == edit.from) {
+    previous->inserted += edit.inserted;  // typing goes on: one step
+  } else {
+    undo_.push_back(std::move(edit));
+  }
+  redo_.clear();
+  cursor_ = anchor_ = TextPos(end);
+  stickyX_ = -1;
+  UpdateScrollRange();
+  EnsureVisible(cursor_);
+  viewport()->update();
+  updateMicroFocus();
+  NotifyCursor();
+}
+
+void TMemo::ReplaceText(TPos from, TPos to, const QString& text) {
+  Edit(Clamp(from), Clamp(to), text, false);
+}
+
+void TMemo::ApplyEdit(const TEdit& edit, bool undoing) {
+  const std::string& gone = undoing ? edit.inserted : edit.removed;
+  const std::string& back = undoing ? edit.removed : edit.inserted;
+  const TBytePos end = ReplaceBytes(edit.from, EndOf(edit.from, gone), back, nullptr);
+  if (undoing) {
+    anchor_ = Clamp(edit.anchorBefore);
+    cursor_ = Clamp(edit.cursorBefore);
+  } else {
+    cursor_ = anchor_ = TextPos(end);
+  }
+  stickyX_ = -1;
+  UpdateScrollRange();
+  EnsureVisible(cursor_);
+  viewport()->update();
+  updateMicroFocus();
+  NotifyCursor();
+}
+
+void TMemo::undo() {
+  CommitPreedit();
+  if (undo_.empty()) return;
+  TEdit edit = std::move(undo_.back());
+  undo_.pop_back();
+  ApplyEdit(edit, true);
+  redo_.push_back(std::move(edit));
+}
+
+void TMemo::redo() {
+  CommitPreedit();
+  if (redo_.empty()) return;
+  TEdit edit = std::move(redo_.back());
+  redo_.pop_back();
+  ApplyEdit(edit, false);
+  edit.typing = false;  // a redone step is not typed on
+  undo_.push_back(std::move(edit));
+}
+
+QString TMemo::SelectedShownText() const { return ShownText(anchor_, cursor_); }
+
+void TMemo::copy() const {
+  if (HasSelection()) QGuiApplication::clipboard()->setText(SelectedShownText());
+}
+
+void TMemo::cut() {
+  if (!HasSelection()) return;
+  copy();
+  DeleteSelection();
+}
+
+void TMemo::paste() {
+  const QString text = QGuiApplication::clipboard()->text();
+  if (text.isEmpty()) return;
+  Edit(anchor_, cursor_, text, false);
+}
+
+void TMemo::DeleteSelection() {
+  if (HasSelection()) Edit(anchor_, cursor_, QString(), false);
+}
+
+void TMemo::selectAll() { SetSelection(TPos{}, TPos{lines_.size() - 1, INT32_MAX}); }
+
+void TMemo::SetSelection(TPos anchor, TPos cursor) {
+  anchor_ = Clamp(anchor);
+  cursor_ = Clamp(cursor);
+  stickyX_ = -1;
+  EnsureVisible(cursor_);
+  viewport()->update();
+  updateMicroFocus();
+  NotifyCursor();
+}
+
+void TMemo::MoveCursorToEnd() { MoveTo(TPos{lines_.size() - 1, INT32_MAX}, false); }
 
 void TMemo::MoveTo(TPos pos, bool select) {
   cursor_ = Clamp(pos);
   if (!select) anchor_ = cursor_;
-  EnsureCursorVisible();
+  EnsureVisible(cursor_);
   viewport()->update();
+  updateMicroFocus();
+  NotifyCursor();
 }
 
-void TMemo::EnsureCursorVisible() {
-  QScrollBar* bar = verticalScrollBar();
-  const auto first = static_cast<std::size_t>(bar->value());
-  if (cursor_.line < first) {
-    bar->setValue(static_cast<int>(cursor_.line));
-    return;
+// --- Accessibility offsets ----------------------------------------------------
+
+const std::vector<std::int64_t>& TMemo::LineStarts() const {
+  if (lineStarts_.empty()) {
+    lineStarts_.reserve(lines_.size() + 1);
+    std::int64_t start = 0;
+    for (std::size_t line = 0; line < lines_.size(); ++line) {
+      lineStarts_.push_back(start);
+      start += static_cast<std::int64_t>(TextLength(lines_[line])) + 1;
+    }
+    lineStarts_.push_back(start);  // one past the last line's (absent) end
   }
-  // Lay out backwards from the cursor's line until the view is full.
-  qreal height = 2 * kMargin;
-  std::size_t top = cursor_.line;
-  for (std::size_t line = cursor_.line;; --line) {
-    height += std::max<qreal>(Layout(line)->boundingRect().height(), fontMetrics().lineSpacing());
-    if (height > viewport()->height()) break;
-    top = line;
-    if (line == 0 || line < first) break;
-  }
-  if (top > first) {
-    if (bar->maximum() < static_cast<int>(top)) bar->setMaximum(static_cast<int>(top));
-    bar->setValue(static_cast<int>(top));
-  }
+  return lineStarts_;
 }
 
-void TMemo::Replace(TPos from, TPos to, const QString& text) {
-  const QString head = LineText(from.line).left(from.column);
-  const QString tail = LineText(to.line).mid(to.column);
-  QStringList parts = text.split(u'\n');
-  for (QString& part : parts) part.remove(u'\r');
-  std::vector<std::string> replacement;
-  replacement.reserve(static_cast<std::size_t>(parts.size()));
-  for (qsizetype i = 0; i < parts.size(); ++i) {
-    QString line = parts[i];
-    if (i == 0) line.prepend(head);
-    if (i == parts.size() - 1) line.append(tail);
-    replacement.push_back(line.toStdString());
-  }
-  lines_.Replace(from.line, to.line, replacement);
-  const int column = static_cast<int>(parts.back().size()) +
-                     (parts.size() == 1 ? static_cast<int>(head.size()) : 0);
-  cursor_ = anchor_ = TPos{from.line + static_cast<std::size_t>(parts.size()) - 1, column};
-  UpdateScrollRange();
-  EnsureCursorVisible();
-  viewport()->update();
+std::int64_t TMemo::CharacterCount() const { return LineStarts().back() - 1; }
+
+std::int64_t TMemo::OffsetOf(TPos pos) const {
+  pos = Clamp(pos);
+  return LineStarts()[pos.line] + pos.column;
 }
 
-QString TMemo::SelectedText() const {
+TMemo::TPos TMemo::PosAtOffset(std::int64_t offset) const {
+  const std::vector<std::int64_t>& starts = LineStarts();
+  offset = std::clamp<std::int64_t>(offset, 0, CharacterCount());
+  const auto after = std::upper_bound(starts.begin(), starts.end() - 1, offset);
+  const auto line = static_cast<std::size_t>(after - starts.begin() - 1);
+  return Clamp(TPos{line, static_cast<int>(offset - starts[line])});
+}
+
+void TMemo::NotifyCursor() {
+  if (!QAccessible::isActive()) return;
+  QAccessibleTextCursorEvent moved(this, static_cast<int>(OffsetOf(cursor_)));
+  QAccessible::updateAccessibility(&moved);
+  if (!HasSelection()) return;
   const TPos from = std::min(anchor_, cursor_);
   const TPos to = std::max(anchor_, cursor_);
-  if (from.line == to.line) return LineText(from.line).mid(from.column, to.column - from.column);
-  QString text = LineText(from.line).mid(from.column);
-  for (std::size_t line = from.line + 1; line < to.line; ++line) text += u'\n' + LineText(line);
-  return text + u'\n' + LineText(to.line).left(to.column);
+  QAccessibleTextSelectionEvent selected(this, static_cast<int>(OffsetOf(from)),
+                                         static_cast<int>(OffsetOf(to)));
+  QAccessible::updateAccessibility(&selected);
 }
 
-TMemo::TPos TMemo::HitTest(const QPoint& point) const {
-  qreal y = kMargin;
-  std::size_t line = static_cast<std::size_t>(verticalScrollBar()->value());
-  for (; line < lines_.size(); ++line) {
-    const auto layout = Layout(line);
-    const qreal height =
-        std::max<qreal>(layout->boundingRect().height(), fontMetrics().lineSpacing());
-    if (point.y() < y + height || line + 1 == lines_.size()) {
-      for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine row = layout->lineAt(i);
-        if (point.y() < y + row.y() + row.height() || i + 1 == layout->lineCount()) {
-          return TPos{line, row.xToCursor(point.x() - kMargin)};
-        }
-      }
-      return TPos{line, 0};
-    }
-    y += height;
+// --- Moving -------------------------------------------------------------------
+
+TMemo::TPos TMemo::NextPos(TPos pos, bool word) const {
+  pos = Clamp(pos);
+  const QString text = ShownLineText(pos.line);
+  if (pos.column >= text.size()) {
+    return pos.line + 1 < lines_.size() ? TPos{pos.line + 1, 0} : pos;
   }
-  return Clamp(TPos{lines_.size() - 1, INT32_MAX});
+  QTextLayout layout(text, font());
+  return TPos{pos.line, layout.nextCursorPosition(
+                            pos.column, word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters)};
+}
+
+TMemo::TPos TMemo::PreviousPos(TPos pos, bool word) const {
+  pos = Clamp(pos);
+  if (pos.column == 0) {
+    return pos.line > 0 ? TPos{pos.line - 1, static_cast<int>(TextLength(lines_[pos.line - 1]))}
+                        : pos;
+  }
+  QTextLayout layout(ShownLineText(pos.line), font());
+  return TPos{pos.line, layout.previousCursorPosition(pos.column, word ? QTextLayout::SkipWords
+                                                                       : QTextLayout::SkipCharacters)};
+}
+
+TMemo::TPos TMemo::MoveByRows(TPos pos, int rows) const {
+  pos = Clamp(pos);
+  const auto layout = Layout(pos.line);
+  const QTextLine row = layout->lineForTextPosition(pos.column);
+  if (!row.isValid()) return pos;
+  const qreal x = stickyX_ >= 0 ? stickyX_ : row.cursorToX(pos.column);
+  const long long wanted = static_cast<long long>(rows_.FirstRow(pos.line)) + row.lineNumber() + rows;
+  const long long last = static_cast<long long>(rows_.Total()) - 1;
+  if (wanted < 0) return rows < -1 ? TPos{} : pos;
+  if (wanted > last) return rows > 1 ? TPos{lines_.size() - 1, INT32_MAX} : pos;
+  const TMemoRows::TAt at = rows_.At(static_cast<std::size_t>(wanted));
+  const auto target = Layout(at.line);
+  const QTextLine targetRow = target->lineAt(std::min(at.row, target->lineCount() - 1));
+  return Clamp(TPos{at.line, targetRow.xToCursor(x)});
+}
+
+TMemo::TPos TMemo::RowStart(TPos pos, bool end) const {
+  pos = Clamp(pos);
+  const auto layout = Layout(pos.line);
+  const QTextLine row = layout->lineForTextPosition(pos.column);
+  if (!row.isValid()) return pos;
+  if (!end) return TPos{pos.line, row.textStart()};
+  int column = row.textStart() + row.textLength();
+  // A row that wraps at a blank ends before it, so that the cursor stays on it.
+  if (row.lineNumber() + 1 < layout->lineCount() && column > row.textStart() &&
+      layout->text().at(column - 1).isSpace()) {
+    --column;
+  }
+  return TPos{pos.line, column};
+}
+
+// --- Keys, input method, mouse ------------------------------------------------
+
+bool TMemo::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // The editing keys are the memo's own, whatever shortcuts the window has.
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence::StandardKey keys[] = {
+        QKeySequence::Undo,       QKeySequence::Redo,        QKeySequence::Cut,
+        QKeySequence::Copy,       QKeySequence::Paste,       QKeySequence::SelectAll,
+        QKeySequence::Delete,     QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument, QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord};
+    const bool ours = std::any_of(std::begin(keys), std::end(keys),
+                                  [key](QKeySequence::StandardKey k) { return key->matches(k); });
+    const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                       !(key->modifiers() & Qt::ControlModifier);
+    if (ours || typed) {
+      event->accept();
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+  const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
+  const TPos from = std::min(anchor_, cursor_);
+  const TPos to = std::max(anchor_, cursor_);
+  const bool keepX = is(QKeySequence::MoveToNextLine) || is(QKeySequence::MoveToPreviousLine) ||
+                     is(QKeySequence::SelectNextLine) || is(QKeySequence::SelectPreviousLine) ||
+                     is(QKeySequence::MoveToNextPage) || is(QKeySequence::MoveToPreviousPage) ||
+                     is(QKeySequence::SelectNextPage) || is(QKeySequence::SelectPreviousPage);
+  if (keepX && stickyX_ < 0) {
+    // A move up or down keeps to the column where the moves began.
+    const auto layout = Layout(cursor_.line);
+    const QTextLine row = layout->lineForTextPosition(cursor_.column);
+    if (row.isValid()) stickyX_ = row.cursorToX(cursor_.column);
+  }
+  if (is(QKeySequence::Undo)) {
+    undo();
+  } else if (is(QKeySequence::Redo)) {
+    redo();
+  } else if (is(QKeySequence::SelectAll)) {
+    selectAll();
+  } else if (is(QKeySequence::Copy)) {
+    copy();
+  } else if (is(QKeySequence::Cut)) {
+    cut();
+  } else if (is(QKeySequence::Paste)) {
+    paste();
+  } else if (is(QKeySequence::DeleteStartOfWord)) {
+    Edit(HasSelection() ? from : PreviousPos(cursor_, true), to, QString(), false);
+  } else if (is(QKeySequence::DeleteEndOfWord)) {
+    Edit(from, HasSelection() ? to : NextPos(cursor_, true), QString(), false);
+  } else if (is(QKeySequence::Delete)) {
+    Edit(from, HasSelection() ? to : NextPos(cursor_, false), QString(), false);
+  } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & Qt::ControlModifier)) {
+    Edit(HasSelection() ? from : PreviousPos(cursor_, false), to, QString(), false);
+  } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    Edit(from, to, QStringLiteral("\n"), false);
+  } else if (is(QKeySequence::MoveToNextChar) || is(QKeySequence::SelectNextChar)) {
+    MoveTo(HasSelection() && is(QKeySequence::MoveToNextChar) ? to : NextPos(cursor_, false),
+           is(QKeySequence::SelectNextChar));
+  } else if (is(QKeySequence::MoveToPreviousChar) || is(QKeySequence::SelectPreviousChar)) {
+    MoveTo(HasSelection() && is(QKeySequence::MoveToPreviousChar) ? from
+                                                                   : PreviousPos(cursor_, false),
+           is(QKeySequence::SelectPreviousChar));
+  } else if (is(QKeySequence::MoveToNextWord) || is(QKeySequence::SelectNextWord)) {
+    MoveTo(NextPos(cursor_, true), is(QKeySequence::SelectNextWord));
+  } else if (is(QKeySequence::MoveToPreviousWord) || is(QKeySequence::SelectPreviousWord)) {
+    MoveTo(PreviousPos(cursor_, true), is(QKeySequence::SelectPreviousWord));
+  } else if (is(QKeySequence::MoveToNextLine) || is(QKeySequence::SelectNextLine)) {
+    MoveTo(MoveByRows(cursor_, 1), is(QKeySequence::SelectNextLine));
+  } else if (is(QKeySequence::MoveToPreviousLine) || is(QKeySequence::SelectPreviousLine)) {
+    MoveTo(MoveByRows(cursor_, -1), is(QKeySequence::SelectPreviousLine));
+  } else if (is(QKeySequence::MoveToNextPage) || is(QKeySequence::SelectNextPage)) {
+    MoveTo(MoveByRows(cursor_, PageRows()), is(QKeySequence::SelectNextPage));
+  } else if (is(QKeySequence::MoveToPreviousPage) || is(QKeySequence::SelectPreviousPage)) {
+    MoveTo(MoveByRows(cursor_, -PageRows()), is(QKeySequence::SelectPreviousPage));
+  } else if (is(QKeySequence::MoveToStartOfDocument) || is(QKeySequence::SelectStartOfDocument)) {
+    MoveTo(TPos{}, is(QKeySequence::SelectStartOfDocument));
+  } else if (is(QKeySequence::MoveToEndOfDocument) || is(QKeySequence::SelectEndOfDocument)) {
+    MoveTo(TPos{lines_.size() - 1, INT32_MAX}, is(QKeySequence::SelectEndOfDocument));
+  } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::SelectStartOfLine)) {
+    MoveTo(RowStart(cursor_, false), is(QKeySequence::SelectStartOfLine));
+  } else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::SelectEndOfLine)) {
+    MoveTo(RowStart(cursor_, true), is(QKeySequence::SelectEndOfLine));
+  } else if (!event->text().isEmpty() && event->text().at(0).isPrint() &&
+             !(event->modifiers() & Qt::ControlModifier)) {
+    Edit(from, to, event->text(), true);
+  } else {
+    QAbstractScrollArea::keyPressEvent(event);  // Tab moves on, as in an edit
+    return;
+  }
+  if (!keepX) stickyX_ = -1;
+  event->accept();
+}
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event) {
+  const bool composing = !event->preeditString().isEmpty();
+  if (composing && HasSelection()) DeleteSelection();  // composing replaces the selection
+  if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+    TPos from = std::min(anchor_, cursor_);
+    TPos to = std::max(anchor_, cursor_);
+    if (event->replacementStart() != 0 || event->replacementLength() > 0) {
+      from = Clamp(TPos{cursor_.line, cursor_.column + event->replacementStart()});
+      to = Clamp(TPos{cursor_.line, from.column + event->replacementLength()});
+    }
+    preedit_.clear();
+    Edit(from, to, event->commitString(), true);
+  }
+  preedit_ = event->preeditString();
+  preeditAttributes_ = event->attributes();
+  for (const QInputMethodEvent::Attribute& a : preeditAttributes_) {
+    if (a.type == QInputMethodEvent::Selection) {
+      anchor_ = Clamp(TPos{cursor_.line, a.start});
+      cursor_ = Clamp(TPos{cursor_.line, a.start + a.length});
+    }
+  }
+  if (rowsWidth_ == TextWidth()) {
+    rows_.Replace(cursor_.line, cursor_.line, 1, [this](std::size_t) { return RowsOfLine(cursor_.line); });
+  }
+  UpdateScrollRange();
+  EnsureVisible(cursor_);
+  viewport()->update();
+  updateMicroFocus();
+  event->accept();
+}
+
+void TMemo::CommitPreedit() {
+  if (preedit_.isEmpty()) return;
+  QGuiApplication::inputMethod()->commit();
+  if (!preedit_.isEmpty()) {
+    // The input method kept it: it ends where it stands.
+    preedit_.clear();
+    preeditAttributes_.clear();
+    QGuiApplication::inputMethod()->reset();
+    rowsWidth_ = -1;
+    UpdateScrollRange();
+    viewport()->update();
+  }
+}
+
+QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
+  const QString line = ShownLineText(cursor_.line);
+  const QPoint offset = viewport()->pos();
+  switch (query) {
+    case Qt::ImEnabled:
+      return true;
+    case Qt::ImHints:
+      return static_cast<int>(inputMethodHints());
+    case Qt::ImCursorRectangle:
+      return CursorRectAt(cursor_).translated(offset);
+    case Qt::ImAnchorRectangle:
+      return CursorRectAt(anchor_).translated(offset);
+    case Qt::ImFont:
+      return font();
+    case Qt::ImCursorPosition:
+      return cursor_.column;
+    case Qt::ImAnchorPosition:
+      return anchor_.line == cursor_.line ? anchor_.column : cursor_.column;
+    case Qt::ImSurroundingText:
+      return line;
+    case Qt::ImCurrentSelection:
+      return SelectedShownText();
+    case Qt::ImTextBeforeCursor:
+      return line.left(cursor_.column);
+    case Qt::ImTextAfterCursor:
+      return line.mid(cursor_.column);
+    case Qt::ImMaximumTextLength:
+      return QVariant();
+    default:
+      return QAbstractScrollArea::inputMethodQuery(query);
+  }
 }
 
 void TMemo::mousePressEvent(QMouseEvent* event) {
+  CommitPreedit();
   if (event->button() != Qt::LeftButton) return;
   setFocus(Qt::MouseFocusReason);
-  MoveTo(HitTest(event->pos()), event->modifiers() & Qt::ShiftModifier);
+  stickyX_ = -1;
+  MoveTo(PosAt(event->pos()), event->modifiers() & Qt::ShiftModifier);
 }
 
 void TMemo::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() & Qt::LeftButton) MoveTo(HitTest(event->pos()), true);
+  if (event->buttons() & Qt::LeftButton) MoveTo(PosAt(event->pos()), true);
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  // The word under the pointer, or the one character that is not of a word.
+  const TPos at = PosAt(event->pos());
+  const QString text = ShownLineText(at.line);
+  const auto inWord = [&text](int i) { return text.at(i).isLetterOrNumber() || text.at(i) == u'_'; };
+  int start = at.column;
+  int end = at.column;
+  while (start > 0 && inWord(start - 1)) --start;
+  while (end < text.size() && inWord(end)) ++end;
+  if (start == end && end < text.size()) ++end;
+  SetSelection(TPos{at.line, start}, TPos{at.line, end});
+}
+
+QMenu* TMemo::CreateStandardContextMenu() {
+  auto* menu = new QMenu(this);
+  // Qt's own texts, so that Qt's translation names them in the operator's language.
+  const auto add = [menu](const char* name, const char* text, QKeySequence::StandardKey key,
+                          bool enabled, const std::function<void()>& run) {
+    QString caption = QCoreApplication::translate("QLineEdit", text);
+    if (QGuiApplication::styleHints()->showShortcutsInContextMenus()) {
+      const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
+      if (!keys.isEmpty()) caption += u'\t' + keys;
+    }
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setEnabled(enabled);
+    QObject::connect(action, &QAction::triggered, menu, run);
+  };
+  const bool hasText = lines_.size() > 1 || !lines_[0].empty();
+  add("edit-undo", "&Undo", QKeySequence::Undo, IsUndoAvailable(), [this] { undo(); });
+  add("edit-redo", "&Redo", QKeySequence::Redo, IsRedoAvailable(), [this] { redo(); });
+  menu->addSeparator();
+  add("edit-cut", "Cu&t", QKeySequence::Cut, HasSelection(), [this] { cut(); });
+  add("edit-copy", "&Copy", QKeySequence::Copy, HasSelection(), [this] { copy(); });
+  add("edit-paste", "&Paste", QKeySequence::Paste,
+      !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); });
+  add("edit-delete", "Delete", QKeySequence::UnknownKey, HasSelection(),
+      [this] { DeleteSelection(); });
+  menu->addSeparator();
+  add("select-all", "Select All", QKeySequence::SelectAll, hasText, [this] { selectAll(); });
+  return menu;
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+  CommitPreedit();
+  QMenu* menu = CreateStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+  event->accept();
 }
 
 void TMemo::focusInEvent(QFocusEvent* event) {
@@ -304,75 +842,4 @@ void TMemo::focusInEvent(QFocusEvent* event) {
 void TMemo::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   viewport()->update();
-}
-
-void TMemo::keyPressEvent(QKeyEvent* event) {
-  const TPos from = std::min(anchor_, cursor_);
-  const TPos to = std::max(anchor_, cursor_);
-  const bool select = event->modifiers() & Qt::ShiftModifier;
-  if (event->matches(QKeySequence::SelectAll)) {
-    anchor_ = TPos{};
-    MoveTo(TPos{lines_.size() - 1, INT32_MAX}, true);
-  } else if (event->matches(QKeySequence::Copy)) {
-    if (HasSelection()) QApplication::clipboard()->setText(SelectedText());
-  } else if (event->matches(QKeySequence::Cut)) {
-    if (HasSelection()) {
-      QApplication::clipboard()->setText(SelectedText());
-      Replace(from, to, QString());
-    }
-  } else if (event->matches(QKeySequence::Paste)) {
-    Replace(from, to, QApplication::clipboard()->text());
-  } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    Replace(from, to, QStringLiteral("\n"));
-  } else if (event->key() == Qt::Key_Backspace) {
-    if (HasSelection()) {
-      Replace(from, to, QString());
-    } else if (cursor_.column > 0) {
-      Replace(TPos{cursor_.line, cursor_.column - 1}, cursor_, QString());
-    } else if (cursor_.line > 0) {
-      const std::size_t previous = cursor_.line - 1;
-      Replace(TPos{previous, static_cast<int>(LineText(previous).size())}, cursor_, QString());
-    }
-  } else if (event->key() == Qt::Key_Delete) {
-    if (HasSelection()) {
-      Replace(from, to, QString());
-    } else if (cursor_.column < LineText(cursor_.line).size()) {
-      Replace(cursor_, TPos{cursor_.line, cursor_.column + 1}, QString());
-    } else if (cursor_.line + 1 < lines_.size()) {
-      Replace(cursor_, TPos{cursor_.line + 1, 0}, QString());
-    }
-  } else if (event->key() == Qt::Key_Left) {
-    if (cursor_.column > 0) {
-      MoveTo(TPos{cursor_.line, cursor_.column - 1}, select);
-    } else if (cursor_.line > 0) {
-      MoveTo(TPos{cursor_.line - 1, INT32_MAX}, select);
-    }
-  } else if (event->key() == Qt::Key_Right) {
-    if (cursor_.column < LineText(cursor_.line).size()) {
-      MoveTo(TPos{cursor_.line, cursor_.column + 1}, select);
-    } else if (cursor_.line + 1 < lines_.size()) {
-      MoveTo(TPos{cursor_.line + 1, 0}, select);
-    }
-  } else if (event->key() == Qt::Key_Up) {
-    if (cursor_.line > 0) MoveTo(TPos{cursor_.line - 1, cursor_.column}, select);
-  } else if (event->key() == Qt::Key_Down) {
-    MoveTo(TPos{cursor_.line + 1, cursor_.column}, select);
-  } else if (event->key() == Qt::Key_PageUp) {
-    const auto step = static_cast<std::size_t>(VisibleLines());
-    MoveTo(TPos{cursor_.line > step ? cursor_.line - step : 0, cursor_.column}, select);
-  } else if (event->key() == Qt::Key_PageDown) {
-    MoveTo(TPos{cursor_.line + static_cast<std::size_t>(VisibleLines()), cursor_.column}, select);
-  } else if (event->key() == Qt::Key_Home) {
-    MoveTo(event->modifiers() & Qt::ControlModifier ? TPos{} : TPos{cursor_.line, 0}, select);
-  } else if (event->key() == Qt::Key_End) {
-    MoveTo(event->modifiers() & Qt::ControlModifier ? TPos{lines_.size() - 1, INT32_MAX}
-                                                    : TPos{cursor_.line, INT32_MAX},
-           select);
-  } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
-    Replace(from, to, event->text());
-  } else {
-    QAbstractScrollArea::keyPressEvent(event);  // Tab moves on, as in an edit
-    return;
-  }
-  event->accept();
 }

@@ -1,6 +1,9 @@
 #include "toolkit/Widgets.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -48,6 +51,7 @@ void TListView::SetReadOnly(bool readOnly) {
 }
 
 TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), label_(new QLabel(parent)) {
+  label_->setTextFormat(Qt::PlainText);
   label_->setBuddy(this);
   PlaceLabel();
 }
@@ -130,3 +134,71 @@ void TRadioGroup::SetItemIndex(int index) {
 }
 
 void RepaintNow(QWidget* control) { control->repaint(); }
+
+namespace {
+
+class TEnterPresses : public QObject {
+ public:
+  explicit TEnterPresses(QAbstractButton* button) : QObject(button), button_(button) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == button_ && event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+      if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Held down, it presses once, as Space does.
+        if (!key->isAutoRepeat() && button_->isEnabled()) button_->click();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  QAbstractButton* button_;
+};
+
+// Qt's line edit keeps this much beside its text, inside the frame.
+constexpr int kLineEditTextMargin = 2;
+
+int TextRoom(const QLineEdit* edit) {
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.rect = edit->contentsRect();
+  option.lineWidth =
+      edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+  const QMargins margins = edit->textMargins();
+  return contents.width() - margins.left() - margins.right() - 2 * kLineEditTextMargin;
+}
+
+void Condense(QLineEdit* edit) {
+  QFont font = edit->font();
+  font.setStretch(QFont::Unstretched);
+  const int width = QFontMetrics(font).horizontalAdvance(edit->text());
+  const int room = TextRoom(edit);
+  if (width > room && room > 0) {
+    // Stretch in percent, rounded down, until it fits.
+    int stretch = std::max(1, 100 * room / width);
+    for (; stretch > 1; --stretch) {
+      font.setStretch(stretch);
+      if (QFontMetrics(font).horizontalAdvance(edit->text()) <= room) break;
+    }
+  }
+  if (font != edit->font()) edit->setFont(font);
+}
+
+}  // namespace
+
+void PressOnEnter(QAbstractButton* button) { button->installEventFilter(new TEnterPresses(button)); }
+
+void CondenseToFit(QLineEdit* edit) {
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { Condense(edit); });
+  Condense(edit);
+}
+
+QPoint PlacedTopLeft(const QSize& frame, const QRect& area) {
+  return {area.left() + std::max(0, (area.width() - frame.width()) / 2),
+          area.top() + std::max(0, (area.height() - frame.height()) / 2)};
+}

@@ -3,6 +3,7 @@
 // report view over a TTable, the labelled edit, the memo whose lines are the
 // transfer log, and the radio group with an item index.
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
@@ -97,3 +98,15 @@ class TRadioGroup : public QGroupBox {
 
 // Draws a control at once, while a handler runs.
 void RepaintNow(QWidget* control);
+
+// Enter and Return press a focused push button, as Space does (Qt's own
+// buttons do so only in dialogs).
+void PressOnEnter(QAbstractButton* button);
+
+// An edit whose text is wider than its box draws it condensed, its height
+// kept, so that a count of seven digits shows whole in a box 56 pixels wide.
+void CondenseToFit(QLineEdit* edit);
+
+// Where a window of `frame` size goes on a screen's available area: centred,
+// and where it does not fit, its top or left edge on the area's.
+QPoint PlacedTopLeft(const QSize& frame, const QRect& area);

@@ -2,9 +2,15 @@
 
 #include <QAccessible>
 #include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include "app/Unit1.h"
+#include "support/FakeDialogs.h"
+#include "support/QtPrint.h"
+#include "support/ScreenReader.h"
 
 namespace {
 
@@ -161,6 +167,120 @@ TEST_F(StartupState, TypingWhereTheOperatorMay) {
   EXPECT_TRUE(form.Edit1->text().isEmpty());
   EXPECT_EQ(form.LabeledEdit4->text(), QStringLiteral("x.txt"));
   EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("note"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartupState, ListViewsFillTheirPanelsWhichFillTheGroupBoxes) {
+  const struct {
+    QWidget* control;
+    QRect box;  // in its parent
+  } places[] = {
+      {form.Panel1, {2, 18, 277, 476}},    // GroupBox1's client area
+      {form.ListView1, {2, 2, 273, 472}},  // inside the raised inner bevel
+      {form.Panel2, {2, 18, 500, 476}},
+      {form.ListView2, {1, 1, 498, 474}},
+  };
+  for (const auto& place : places) {
+    EXPECT_EQ(place.control->geometry(), place.box) << place.control->objectName().toStdString();
+  }
+  form.show();
+  EXPECT_EQ(form.Panel1->geometry(), (QRect{2, 18, 277, 476})) << "and stay there when shown";
+}
+
+TEST_F(StartupState, CountsOfSevenDigitsShowWhole) {
+  form.show();
+  for (QLineEdit* edit : {form.Edit1, form.Edit2}) {
+    for (const QString& count : {QStringLiteral("9999999"), QStringLiteral("1000000"),
+                                 QStringLiteral("-999990"), QStringLiteral("42")}) {
+      edit->setText(count);
+      QStyleOptionFrame option;
+      option.initFrom(edit);
+      const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+      const int room = edit->width() - 2 * frame - 2 * 2;  // Qt keeps 2 pixels beside the text
+      EXPECT_LE(QFontMetrics(edit->font()).horizontalAdvance(count), room)
+          << edit->objectName().toStdString() << " " << count.toStdString();
+      EXPECT_EQ(QFontInfo(edit->font()).pixelSize(), 16) << "as high as before";
+      EXPECT_TRUE(edit->font().bold());
+    }
+    EXPECT_EQ(edit->font().stretch(), QFont::Unstretched) << "a short count keeps its width";
+  }
+}
+
+TEST_F(StartupState, EnterPressesAFocusedButtonAsSpaceDoes) {
+  TFakeDialogs dialogs;
+  form.show();
+  form.activateWindow();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    form.Edit2->clear();
+    form.Button5->setFocus();
+    QTest::keyClick(form.Button5, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_EQ(form.Edit2->text(), QStringLiteral("0")) << "the check ran, key " << key;
+  }
+  // Held down, Enter presses once.
+  form.Edit2->clear();
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+  QCoreApplication::sendEvent(form.Button5, &repeat);
+  EXPECT_TRUE(form.Edit2->text().isEmpty());
+  EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(StartupState, AScreenReaderReadsTheVerdictAndTheLamps) {
+  TScreenReader reader;
+  TFakeDialogs dialogs;
+  const auto name = [](QWidget* w) {
+    return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+  };
+  EXPECT_EQ(name(form.bgraLedEx1), QStringLiteral("Átalakítás jelzőlámpája: piros"));
+  EXPECT_EQ(name(form.bgraLedEx2), QStringLiteral("Áttöltés jelzőlámpája: piros"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(form.Memo1)->role(), QAccessible::EditableText);
+
+  form.Button5->click();  // no rows: the counts differ
+  EXPECT_EQ(name(form.Label1), QStringLiteral("A sorok száma különböző."));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(form.Label1)->text(QAccessible::Description),
+            QStringLiteral("Ellenőrzés eredménye"));
+  EXPECT_GE(reader.Count(QAccessible::NameChanged, form.Label1), 1) << "told as it changes";
+  ChangeLamp(form.bgraLedEx2, clYellow);
+  EXPECT_EQ(name(form.bgraLedEx2), QStringLiteral("Áttöltés jelzőlámpája: sárga"));
+}
+
+TEST_F(StartupState, LabelsShowTheirTextsAsPlainText) {
+  for (QLabel* label : {form.Label1, form.Label2, form.Label3, form.LabeledEdit1->Label(),
+                        form.LabeledEdit4->Label()}) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  }
+}
+
+TEST(Placement, CentredAndWhereItDoesNotFitItsTopLeftInside) {
+  const struct {
+    QSize frame;
+    QRect area;
+    QPoint topLeft;
+  } cases[] = {
+      {{1009, 758}, {0, 0, 1920, 1080}, {455, 161}},      // fits: centred
+      {{1009, 758}, {0, 0, 1280, 720}, {135, 0}},         // 1920x1080 at 150 %: too high
+      {{1009, 790}, {0, 30, 1280, 690}, {135, 30}},       // a panel on top
+      {{1009, 758}, {1920, 0, 800, 600}, {1920, 0}},      // too small both ways, second screen
+      {{1009, 758}, {-1280, 100, 1280, 1024}, {-1145, 233}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlacedTopLeft(c.frame, c.area), c.topLeft) << c.area.width() << "x" << c.area.height();
+  }
+}
+
+TEST(Placement, WindowOnTheScreenAsItIs) {
+  // Run once more on a 1920x1080 screen at 150 % (ctest test_app_150).
+  TForm1 form;
+  form.show();
+  const QRect area = form.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(form.frameGeometry().topLeft()))
+      << form.frameGeometry().x() << "," << form.frameGeometry().y() << " in " << area.width() << "x"
+      << area.height();
+  if (area.width() >= form.frameGeometry().width() && area.height() >= form.frameGeometry().height()) {
+    EXPECT_TRUE(area.contains(form.frameGeometry())) << "whole when it fits";
+  }
 }
 
 }  // namespace

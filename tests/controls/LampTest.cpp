@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QPainter>
 #include <QTest>
+#include <cstdint>
 
+#include "controls/LampAccessible.h"
 #include "controls/bgraExLed.h"
+#include "support/QtPrint.h"
+#include "support/ScreenReader.h"
 
 namespace {
 
@@ -233,6 +239,141 @@ TEST(LampPicture, SquareLampHasItsOwnMarginAndCorners) {
   EXPECT_GT(qAlpha(litSquare.pixel(4, 12)), 100) << "square body from margin 4, edge at its centre";
   EXPECT_EQ(qAlpha(litRound.pixel(4, 12)), 0) << "round body from margin 5";
   EXPECT_EQ(qAlpha(litSquare.pixel(0, 0)), 0);
+}
+
+// A lamp drawn at a pixel ratio of the test's choosing.
+class TRatioLed : public TbgraLedEx {
+ public:
+  explicit TRatioLed(qreal ratio) : ratio_(ratio) {}
+  qreal BufferPixelRatio() const override { return ratio_; }
+
+ private:
+  qreal ratio_;
+};
+
+std::uint64_t Fnv(const QImage& image, std::uint64_t hash) {
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* p = image.constScanLine(y);
+    for (int x = 0; x < image.width() * 4; ++x) hash = (hash ^ p[x]) * 1099511628211ull;
+  }
+  return hash;
+}
+
+// Every setting of a lamp of this size and type, in every colour, drawn at a ratio.
+template <typename Each>
+void EveryLamp(QSize size, TbgraLedType type, qreal ratio, Each&& each) {
+  for (int v = 0; v < 8; ++v) {
+    for (TColor colour : {clRed, clYellow, clGreen, clLime}) {
+      TRatioLed lamp(ratio);
+      lamp.SetActive(v & 1);
+      lamp.SetBright(v & 2);
+      lamp.SetReflection(v & 4);
+      lamp.SetLedType(type);
+      lamp.SetColor(colour);
+      lamp.SetBounds(0, 0, size.width(), size.height());
+      each(*lamp.Buffer);
+    }
+  }
+}
+
+TEST(LampPicture, OneToOnePixelsAreThoseOfTheLampBeforeHighDensity) {
+  // Checksums of every 1x picture as drawn before the lamp learnt pixel ratios.
+  const struct {
+    int w, h;
+    TbgraLedType type;
+    std::uint64_t checksum;
+  } cases[] = {
+      {24, 24, ledRound, 0x363f9c1233336b3full},  {24, 24, ledSquare, 0x38399a25e7c10d63ull},
+      {40, 20, ledRound, 0xfd952fa7fd8c9d6dull},  {40, 20, ledSquare, 0xfd7252846bd538b9ull},
+      {6, 6, ledRound, 0x9a897723e2f0847bull},    {6, 6, ledSquare, 0x3a8b3b18e0d9eb54ull},
+      {25, 27, ledRound, 0x76cec15ba71bb97bull},  {25, 27, ledSquare, 0x75d0a7ce36c5666full},
+      {30, 30, ledRound, 0xc0d813a2813dbfceull},  {30, 30, ledSquare, 0x4e5e9179f64272abull},
+      {13, 50, ledRound, 0xeed01874cfa24cbbull},  {13, 50, ledSquare, 0x62c6a587df945325ull},
+  };
+  for (const auto& c : cases) {
+    std::uint64_t hash = 1469598103934665603ull;
+    EveryLamp({c.w, c.h}, c.type, 1, [&](const QImage& picture) {
+      EXPECT_EQ(picture.devicePixelRatio(), 1);
+      hash = Fnv(picture, hash);
+    });
+    EXPECT_EQ(hash, c.checksum) << c.w << "x" << c.h << (c.type == ledSquare ? " square" : " round");
+  }
+}
+
+TEST(LampPicture, DrawnAtTheDevicePixelRatioNotScaledUp) {
+  for (const TbgraLedType type : {ledRound, ledSquare}) {
+    std::vector<QImage> ones, twos;
+    EveryLamp({24, 24}, type, 1, [&](const QImage& p) { ones.push_back(p); });
+    EveryLamp({24, 24}, type, 2, [&](const QImage& p) { twos.push_back(p); });
+    for (std::size_t i = 0; i < ones.size(); ++i) {
+      const QImage& one = ones[i];
+      const QImage& two = twos[i];
+      ASSERT_EQ(two.size(), QSize(48, 48));
+      EXPECT_EQ(two.devicePixelRatio(), 2);
+      EXPECT_EQ(two.deviceIndependentSize(), QSizeF(24, 24));
+      int sharper = 0, far = 0;
+      for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 24; ++x) {
+          // The four device pixels of a lamp pixel: the same picture...
+          const QRgb q[] = {two.pixel(2 * x, 2 * y), two.pixel(2 * x + 1, 2 * y),
+                            two.pixel(2 * x, 2 * y + 1), two.pixel(2 * x + 1, 2 * y + 1)};
+          int alpha = 0;
+          for (const QRgb p : q) alpha += qAlpha(p);
+          if (std::abs(alpha / 4 - qAlpha(one.pixel(x, y))) > 48) ++far;
+          // ...with detail of its own where it changes.
+          if (q[0] != q[1] || q[0] != q[2] || q[0] != q[3]) ++sharper;
+        }
+      }
+      EXPECT_LE(far, 8) << "case " << i << ": the shapes stand where they stand at 1x";
+      EXPECT_GE(sharper, 40) << "case " << i << ": not a 1x picture scaled up";
+    }
+  }
+  // A ratio of 1.5 (a 150 % screen) gives 36 device pixels for 24.
+  TRatioLed lamp(1.5);
+  lamp.SetBounds(0, 0, 24, 24);
+  EXPECT_EQ(lamp.Buffer->size(), QSize(36, 36));
+  EXPECT_EQ(lamp.Buffer->devicePixelRatio(), 1.5);
+}
+
+TEST(LampPicture, OnTheScreenAtItsRatio) {
+  // Run once more with QT_SCALE_FACTOR=2 (ctest test_controls_2x).
+  const qreal ratio = qApp->devicePixelRatio();
+  QWidget parent;
+  parent.resize(40, 40);
+  auto* lamp = new TbgraLedEx(&parent);
+  lamp->SetColor(clRed);
+  parent.show();
+  EXPECT_EQ(lamp->Buffer->devicePixelRatio(), ratio);
+  EXPECT_EQ(lamp->Buffer->size(), QSize(qRound(24 * ratio), qRound(24 * ratio)));
+  const QImage shown = parent.grab().toImage();
+  EXPECT_EQ(shown.devicePixelRatio(), ratio);
+  const QPoint centre(qRound(12 * ratio), qRound(12 * ratio));
+  EXPECT_EQ(qRed(shown.pixel(centre)), qRed(lamp->Buffer->pixel(centre)));
+}
+
+TEST(LampAccessibility, NameTellsTheColourShownAndFollowsIt) {
+  TScreenReader reader;
+  TbgraLedEx lamp;
+  lamp.setAccessibleName(QStringLiteral("Átalakítás jelzőlámpája"));
+  QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&lamp);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->role(), QAccessible::Indicator);
+  const struct {
+    TColor colour;
+    const char* word;
+  } cases[] = {{clRed, "piros"}, {clYellow, "sárga"}, {clGreen, "zöld"}, {clLime, "zöld"}};
+  for (const auto& c : cases) {
+    const long before = reader.Count(QAccessible::NameChanged, &lamp);
+    lamp.SetColor(c.colour);
+    const QString word = QString::fromUtf8(c.word);
+    EXPECT_EQ(shown->text(QAccessible::Name), QStringLiteral("Átalakítás jelzőlámpája: ") + word);
+    EXPECT_EQ(shown->text(QAccessible::Value), word);
+    EXPECT_EQ(LampColourWord(c.colour), word);
+    EXPECT_EQ(reader.Count(QAccessible::NameChanged, &lamp), before + 1) << "told as it changes";
+  }
+  const long told = reader.Count(QAccessible::NameChanged, &lamp);
+  lamp.SetColor(clLime);
+  EXPECT_EQ(reader.Count(QAccessible::NameChanged, &lamp), told) << "not when it stays";
 }
 
 // Writes the lamps enlarged eight times, to look at them.

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
+#include <QScrollBar>
 #include <QTest>
+#include <memory>
 
+#include "support/QtPrint.h"
 #include "support/TestFiles.h"
 #include "toolkit/Memo.h"
 
@@ -93,6 +97,207 @@ TEST(Memo, AMillionLinesAppendAndPaint) {
   const QImage shown = memo.grab().toImage();  // paints the last lines only
   EXPECT_FALSE(shown.isNull());
   EXPECT_EQ(LineBytes(memo).back(), "999999->999999");
+  EXPECT_EQ(memo.RowCount(), 1000000u) << "a log line takes one row";
+}
+
+}  // namespace
+
+namespace {
+
+// The memo's bytes, lines joined by '\n', exactly as the save writes them.
+std::string Bytes(const TMemo& memo) {
+  std::string bytes;
+  memo.ForEachLine([&](std::string_view line) {
+    bytes += line;
+    bytes += '\n';
+  });
+  return bytes;
+}
+
+TEST(MemoBytes, EditsKeepEveryByteTheyDoNotTouch) {
+  // Latin-2 bytes, a lone continuation byte, a cut sequence, a tab.
+  const std::string log = "\xe1rv\xedz\n\x80x\ty\n42->\xc3\n";
+  TMemo memo;
+  memo.AppendLines(log);
+  EXPECT_EQ(Bytes(memo), log);
+  EXPECT_EQ(memo.ShownLineText(0), QStringLiteral("\uFFFDrv\uFFFDz")) << "shown as U+FFFD";
+  memo.SetSelection(TMemo::TPos{0, INT32_MAX}, TMemo::TPos{0, INT32_MAX});
+  QTest::keyClicks(&memo, QStringLiteral("!"));
+  memo.SetSelection(TMemo::TPos{1, 1}, TMemo::TPos{1, 1});
+  QTest::keyClick(&memo, Qt::Key_Delete);  // the "x" after the lone byte
+  EXPECT_EQ(Bytes(memo), "\xe1rv\xedz!\n\x80\ty\n42->\xc3\n");
+  QTest::keyClick(&memo, Qt::Key_Backspace);  // the lone byte itself
+  EXPECT_EQ(Bytes(memo), "\xe1rv\xedz!\n\ty\n42->\xc3\n");
+  memo.undo();
+  memo.undo();
+  memo.undo();
+  EXPECT_EQ(Bytes(memo), log) << "undone to the very bytes";
+}
+
+TEST(MemoBytes, TextMapsToBytesBothWays) {
+  const std::string cases[] = {"", "plain", "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91", "\xff\xfe",
+                               "\xed\xb2\x80", "\xf0\x9f\x92\x80 skull", "\xc0\xaf overlong",
+                               "\xf4\x90\x80\x80 beyond", "cut \xe2\x82"};
+  for (const std::string& bytes : cases) {
+    EXPECT_EQ(EncodeLine(DecodeLine(bytes)), bytes) << bytes;
+  }
+  EXPECT_EQ(DecodeLine("\xf0\x9f\x92\x80").size(), 2) << "a valid 4-byte character is a pair";
+  EXPECT_EQ(ShownText(DecodeLine("\xf0\x9f\x92\x80")), QString::fromUtf8("\xf0\x9f\x92\x80"));
+  EXPECT_EQ(ShownText(DecodeLine("\xed\xb2\x80")), QStringLiteral("\uFFFD\uFFFD\uFFFD"));
+  EXPECT_EQ(WithPlainLineEnds(QStringLiteral("a\r\nb\rc\nd")), QStringLiteral("a\nb\nc\nd"));
+}
+
+TEST(MemoEditor, InputMethodCommitsComposedCharacters) {
+  TMemo memo;
+  memo.resize(208, 187);
+  memo.show();
+  memo.setFocus();
+  memo.AppendLines("42->42\n");
+  memo.MoveCursorToEnd();
+  EXPECT_TRUE(memo.testAttribute(Qt::WA_InputMethodEnabled));
+  EXPECT_TRUE(memo.inputMethodQuery(Qt::ImEnabled).toBool());
+
+  // A dead key: the accent shows while it waits, but is not yet text.
+  QInputMethodEvent composing(QStringLiteral("\u00B4"), {});
+  QCoreApplication::sendEvent(&memo, &composing);
+  EXPECT_EQ(Bytes(memo), "42->42\n");
+  QInputMethodEvent committed;
+  committed.setCommitString(QStringLiteral("é"));
+  QCoreApplication::sendEvent(&memo, &committed);
+  EXPECT_EQ(Bytes(memo), "42->42\xc3\xa9\n");
+  EXPECT_EQ(memo.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("42->42é"));
+  EXPECT_EQ(memo.inputMethodQuery(Qt::ImCursorPosition).toInt(), 7);
+  EXPECT_TRUE(memo.inputMethodQuery(Qt::ImCursorRectangle).toRect().isValid());
+
+  // An input method may replace text before the cursor as it commits.
+  QInputMethodEvent replacing;
+  replacing.setCommitString(QStringLiteral("ő"), -1, 1);
+  QCoreApplication::sendEvent(&memo, &replacing);
+  EXPECT_EQ(Bytes(memo), "42->42\xc5\x91\n");
+  memo.undo();
+  EXPECT_EQ(Bytes(memo), "42->42\xc3\xa9\n");
+  memo.undo();
+  EXPECT_EQ(Bytes(memo), "42->42\n");
+}
+
+TEST(MemoEditor, UndoAndRedo) {
+  TMemo memo;
+  memo.AppendLines("1->1\n2->2\n");
+  EXPECT_FALSE(memo.IsUndoAvailable()) << "the program's lines are no step of the operator";
+  memo.MoveCursorToEnd();
+  QTest::keyClicks(&memo, QStringLiteral("ok"));
+  QTest::keyClick(&memo, Qt::Key_Return);
+  QTest::keyClicks(&memo, QStringLiteral("x"));
+  EXPECT_EQ(Bytes(memo), "1->1\n2->2ok\nx\n");
+  QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(memo.LineCount(), 3u) << "the line end stays";
+  EXPECT_EQ(Bytes(memo), "1->1\n2->2ok\n");
+  QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Bytes(memo), "1->1\n2->2\n");
+  EXPECT_FALSE(memo.IsUndoAvailable());
+  QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Bytes(memo), "1->1\n2->2ok\n");
+  QTest::keyClick(&memo, Qt::Key_Y, Qt::ControlModifier);
+  QTest::keyClick(&memo, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(Bytes(memo), "1->1\n2->2ok\nx\n");
+  EXPECT_FALSE(memo.IsRedoAvailable());
+
+  // Select all, delete, and back: a million bytes come back as they were.
+  memo.selectAll();
+  QTest::keyClick(&memo, Qt::Key_Delete);
+  EXPECT_EQ(Bytes(memo), "");
+  memo.undo();
+  EXPECT_EQ(Bytes(memo), "1->1\n2->2ok\nx\n");
+  memo.clear();
+  EXPECT_FALSE(memo.IsUndoAvailable() || memo.IsRedoAvailable()) << "a new log, a new history";
+}
+
+TEST(MemoEditor, StandardContextMenu) {
+  TMemo memo;
+  memo.resize(208, 187);
+  memo.show();
+  memo.AppendLines("1->1\n");
+  QApplication::clipboard()->clear();
+  const auto actions = [](QMenu* menu) {
+    QStringList names;
+    for (QAction* a : menu->actions()) {
+      names << (a->isSeparator() ? QStringLiteral("|")
+                                 : a->objectName() + (a->isEnabled() ? QString() : QStringLiteral("-")));
+    }
+    return names.join(u' ');
+  };
+  std::unique_ptr<QMenu> menu(memo.CreateStandardContextMenu());
+  EXPECT_EQ(actions(menu.get()), QStringLiteral("edit-undo- edit-redo- | edit-cut- edit-copy- "
+                                                "edit-paste- edit-delete- | select-all"));
+  EXPECT_TRUE(menu->actions()[0]->text().startsWith(QStringLiteral("&Undo")));
+  EXPECT_EQ(menu->actions()[6]->text().section(u'\t', 0, 0), QStringLiteral("Delete"));
+
+  menu->actions()[8]->trigger();  // Select All
+  menu.reset(memo.CreateStandardContextMenu());
+  menu->actions()[4]->trigger();  // Copy
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1->1"));
+  menu->actions()[6]->trigger();  // Delete
+  EXPECT_EQ(Bytes(memo), "");
+  menu.reset(memo.CreateStandardContextMenu());
+  EXPECT_EQ(actions(menu.get()), QStringLiteral("edit-undo edit-redo- | edit-cut- edit-copy- "
+                                                "edit-paste edit-delete- | select-all-"));
+  menu->actions()[5]->trigger();  // Paste
+  menu->actions()[5]->trigger();
+  EXPECT_EQ(Bytes(memo), "1->11->1\n");
+  menu->actions()[0]->trigger();  // Undo
+  EXPECT_EQ(Bytes(memo), "1->1\n");
+
+  // A right click opens it at the pointer.
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), memo.mapToGlobal(QPoint(20, 20)));
+  QCoreApplication::sendEvent(memo.viewport(), &click);
+  auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->actions().size(), 9);
+  shown->close();
+}
+
+TEST(MemoEditor, RangeCountsWrappedRowsToTheEndOfALongLine) {
+  TMemo memo;
+  memo.resize(208, 187);
+  memo.show();
+  std::string log;
+  for (int i = 0; i < 5; ++i) log += std::to_string(i) + "->" + std::to_string(i) + "\n";
+  std::string longLine;
+  for (int i = 0; i < 300; ++i) longLine += "szó" + std::to_string(i) + " ";
+  longLine += "VÉGE";
+  memo.AppendLines(log + longLine + "\n");
+  const std::size_t rows = memo.RowCount();
+  EXPECT_GT(rows, 6u + 30) << "the long line takes many rows";
+  QScrollBar* bar = memo.verticalScrollBar();
+  EXPECT_EQ(static_cast<std::size_t>(bar->maximum() + bar->pageStep()), rows);
+
+  // Scrolled to the end, the last row shows the end of the long line.
+  bar->setValue(bar->maximum());
+  const QRect view = memo.viewport()->rect();
+  const TMemo::TPos lastRow = memo.PosAt(QPoint(8, view.bottom() - 12));
+  EXPECT_EQ(lastRow.line, 5u);
+  const QString shownThere = memo.ShownLineText(5).mid(lastRow.column);
+  EXPECT_TRUE(shownThere.endsWith(QStringLiteral("VÉGE"))) << shownThere.toStdString();
+  EXPECT_LT(shownThere.size(), 40) << "one row's worth";
+
+  // The cursor moves row by row through it, and the view follows.
+  bar->setValue(0);
+  memo.SetSelection(TMemo::TPos{5, 0}, TMemo::TPos{5, 0});
+  for (int i = 0; i < 100; ++i) QTest::keyClick(&memo, Qt::Key_Down);
+  EXPECT_EQ(memo.CursorPos().line, 5u);
+  QTest::keyClick(&memo, Qt::Key_End);
+  EXPECT_EQ(memo.CursorPos().column, memo.ShownLineText(5).size());
+  EXPECT_TRUE(view.contains(memo.CursorRectAt(memo.CursorPos())));
+
+  // Typing into it keeps the count as a fresh layout makes it.
+  QTest::keyClicks(&memo, QString(200, u'x'));
+  TMemo fresh;
+  fresh.resize(208, 187);
+  fresh.show();
+  fresh.AppendLines(Bytes(memo));
+  EXPECT_EQ(memo.RowCount(), fresh.RowCount());
+  EXPECT_GT(memo.RowCount(), rows);
 }
 
 }  // namespace

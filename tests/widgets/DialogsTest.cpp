@@ -1,0 +1,133 @@
+// Qt's own dialogs as the operator meets them: each test answers the modal
+// dialog from a timer, as the operator would, and looks at what it showed.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "support/QtPrint.h"
+#include "toolkit/Application.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Memo.h"
+
+namespace {
+
+// Runs `answer` on the message box once it is shown.
+void WhenShown(const std::function<void(QMessageBox&)>& answer) {
+  QTimer::singleShot(0, [answer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box) << "a message box is shown";
+    answer(*box);
+  });
+}
+
+QLabel* TextOf(QMessageBox& box) { return box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); }
+
+const QString kError = ErrorDialogText(QStringLiteral("\"<b>x</b>\" is an invalid integer"));
+
+TEST(ErrorDialog, ShowsFileContentAsPlainText) {
+  QString shown;
+  Qt::TextFormat format = Qt::AutoText;
+  WhenShown([&](QMessageBox& box) {
+    shown = TextOf(box)->text();
+    format = TextOf(box)->textFormat();
+    box.button(QMessageBox::Ok)->click();
+  });
+  EXPECT_TRUE(TQtDialogs().ShowErrorDialog(kError));
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(shown, kError) << "the tag as it stands, the line breaks kept";
+}
+
+TEST(ErrorDialog, EscapeAndClosingMeanOkOnlyAbortEnds) {
+  const struct {
+    const char* name;
+    std::function<void(QMessageBox&)> answer;
+    bool ok;
+  } cases[] = {
+      {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, true},
+      {"close box", [](QMessageBox& box) { box.close(); }, true},
+      {"Enter on the default", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, true},
+      {"Abort clicked", [](QMessageBox& box) { box.button(QMessageBox::Abort)->click(); }, false},
+      {"Enter on a focused Abort",
+       [](QMessageBox& box) {
+         box.button(QMessageBox::Abort)->setFocus();
+         QTest::keyClick(box.button(QMessageBox::Abort), Qt::Key_Return);
+       },
+       false},
+      {"Space on a focused Abort",
+       [](QMessageBox& box) {
+         box.button(QMessageBox::Abort)->setFocus();
+         QTest::keyClick(box.button(QMessageBox::Abort), Qt::Key_Space);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    WhenShown(c.answer);
+    EXPECT_EQ(TQtDialogs().ShowErrorDialog(kError), c.ok) << c.name;
+  }
+}
+
+TEST(MessageBox, ShowsASaveNameWithATagAsPlainTextOnTwoLines) {
+  const QString message = QStringLiteral(
+      "A mentés sikeres! Útvonal: /p/Osszefuzott/<i>nap</i>.txt\r\nLog: /p/log/<i>nap</i>.txt.log");
+  QString shown;
+  Qt::TextFormat format = Qt::AutoText;
+  WhenShown([&](QMessageBox& box) {
+    shown = TextOf(box)->text();
+    format = TextOf(box)->textFormat();
+    QTest::keyClick(&box, Qt::Key_Escape);
+  });
+  TQtDialogs().ShowMessage(message);
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(shown, QStringLiteral(
+                       "A mentés sikeres! Útvonal: /p/Osszefuzott/<i>nap</i>.txt\nLog: /p/log/<i>nap</i>.txt.log"));
+}
+
+// Qt's texts in Hungarian under a Hungarian locale, English under any other;
+// the error dialog's buttons read "OK" and "Abort" in both.
+TEST(QtTexts, HungarianUnderAHungarianLocale) {
+  struct TRestore {
+    ~TRestore() { InstallQtTranslation(QLocale(QLocale::English)); }
+  } restore;
+  ASSERT_TRUE(InstallQtTranslation(QLocale(QLocale::Hungarian)))
+      << "qtbase_hu.qm in " << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString()
+      << " (Debian: qt6-translations-l10n)";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Mégse"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("Fájl &neve:"));
+  TMemo memo;
+  std::unique_ptr<QMenu> menu(memo.CreateStandardContextMenu());
+  QStringList captions;
+  for (QAction* a : menu->actions()) {
+    if (!a->isSeparator()) captions << a->text().section(u'\t', 0, 0);
+  }
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("&Visszavonás"), QStringLiteral("Új&ra"),
+                                   QStringLiteral("&Kivágás"), QStringLiteral("&Másolás"),
+                                   QStringLiteral("&Beillesztés"), QStringLiteral("Törlés"),
+                                   QStringLiteral("Összes kijelölése")}));
+
+  QStringList buttons;
+  WhenShown([&](QMessageBox& box) {
+    buttons << box.button(QMessageBox::Ok)->text() << box.button(QMessageBox::Abort)->text();
+    box.button(QMessageBox::Ok)->click();
+  });
+  TQtDialogs().ShowErrorDialog(kError);
+  EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Abort")}));
+
+  for (const QLocale::Language other : {QLocale::English, QLocale::German}) {
+    EXPECT_FALSE(InstallQtTranslation(QLocale(other)));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    menu.reset(memo.CreateStandardContextMenu());
+    EXPECT_TRUE(menu->actions()[0]->text().startsWith(QStringLiteral("&Undo")));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The memo as a screen reader meets it, through Qt's accessibility
+// interfaces (which the AT-SPI bridge serves on Linux).
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QTest>
+#include <vector>
+
+#include "support/QtPrint.h"
+#include "support/ScreenReader.h"
+#include "toolkit/Memo.h"
+
+namespace {
+
+class Accessible : public testing::Test {
+ protected:
+  void SetUp() override {
+    memo.setAccessibleName(QStringLiteral("Napló"));
+    memo.resize(208, 187);
+    memo.show();
+  }
+  QAccessibleInterface* Interface() { return QAccessible::queryAccessibleInterface(&memo); }
+  QAccessibleTextInterface* Text() { return Interface()->textInterface(); }
+  QAccessibleEditableTextInterface* Editable() { return Interface()->editableTextInterface(); }
+
+  TScreenReader reader;
+  TMemo memo;
+};
+
+std::string Bytes(const TMemo& memo) {
+  std::string bytes;
+  memo.ForEachLine([&](std::string_view line) {
+    bytes += line;
+    bytes += '\n';
+  });
+  return bytes;
+}
+
+TEST_F(Accessible, MemoIsNamedEditableTextOfManyLines) {
+  QAccessibleInterface* memoInterface = Interface();
+  ASSERT_TRUE(memoInterface);
+  EXPECT_EQ(memoInterface->role(), QAccessible::EditableText);
+  EXPECT_EQ(memoInterface->text(QAccessible::Name), QStringLiteral("Napló"));
+  const QAccessible::State state = memoInterface->state();
+  EXPECT_TRUE(state.editable && state.multiLine && state.focusable && state.selectableText);
+  ASSERT_TRUE(Text());
+  ASSERT_TRUE(Editable());
+}
+
+TEST_F(Accessible, LinesAreReadAsTheyAreShown) {
+  memo.AppendLines("43->43\n42->42\n99->nincs min. adat\n\xe1rv\n");
+  const QString all = QStringLiteral("43->43\n42->42\n99->nincs min. adat\n\uFFFDrv");
+  EXPECT_EQ(Text()->characterCount(), all.size());
+  EXPECT_EQ(Text()->text(0, Text()->characterCount()), all);
+  EXPECT_EQ(Interface()->text(QAccessible::Value), all);
+
+  int start = -1, end = -1;
+  EXPECT_EQ(Text()->textAtOffset(9, QAccessible::LineBoundary, &start, &end),
+            QStringLiteral("42->42\n"));
+  EXPECT_EQ(start, 7);
+  EXPECT_EQ(end, 14);
+  EXPECT_EQ(Text()->textAfterOffset(9, QAccessible::LineBoundary, &start, &end),
+            QStringLiteral("99->nincs min. adat\n"));
+  EXPECT_EQ(Text()->textBeforeOffset(9, QAccessible::LineBoundary, &start, &end),
+            QStringLiteral("43->43\n"));
+  EXPECT_EQ(Text()->textAtOffset(20, QAccessible::WordBoundary, &start, &end),
+            QStringLiteral("nincs"));
+  EXPECT_EQ(Text()->textAtOffset(0, QAccessible::CharBoundary, &start, &end), QStringLiteral("4"));
+  EXPECT_EQ(Text()->textAtOffset(0, QAccessible::NoBoundary, &start, &end), all);
+
+  // The cursor and the selection, both ways.
+  Text()->setCursorPosition(9);
+  EXPECT_EQ(memo.CursorPos().line, 1u);
+  EXPECT_EQ(memo.CursorPos().column, 2);
+  EXPECT_EQ(Text()->cursorPosition(), 9);
+  Text()->setSelection(0, 7, 13);
+  EXPECT_EQ(Text()->selectionCount(), 1);
+  Text()->selection(0, &start, &end);
+  EXPECT_EQ(start, 7);
+  EXPECT_EQ(end, 13);
+  EXPECT_TRUE(memo.HasSelection());
+  const QRect first = Text()->characterRect(0);
+  EXPECT_TRUE(first.isValid());
+  EXPECT_EQ(Text()->offsetAtPoint(first.center()), 0);
+}
+
+TEST_F(Accessible, LinesAreReplacedAndTheReaderIsTold) {
+  memo.AppendLines("43->43\n42->42\n");
+  ASSERT_EQ(reader.Count(QAccessible::TextInserted, &memo), 1) << "the log, as it comes";
+  EXPECT_EQ(reader.events.back().type, QAccessible::TextCaretMoved);
+  reader.events.clear();
+  Editable()->replaceText(7, 13, QStringLiteral("42->42 (ellenőrizve)"));
+  EXPECT_EQ(Bytes(memo), "43->43\n42->42 (ellen\xc5\x91rizve)\n");
+  Editable()->insertText(0, QStringLiteral("Napló\n"));
+  Editable()->deleteText(6, 13);  // "43->43\n"
+  EXPECT_EQ(Bytes(memo), "Napl\xc3\xb3\n42->42 (ellen\xc5\x91rizve)\n");
+  memo.undo();
+  EXPECT_EQ(Bytes(memo), "Napl\xc3\xb3\n43->43\n42->42 (ellen\xc5\x91rizve)\n") << "as typed";
+
+  const auto count = [this](QAccessible::Event type) { return reader.Count(type, &memo); };
+  EXPECT_EQ(count(QAccessible::TextUpdated), 1);
+  EXPECT_EQ(count(QAccessible::TextInserted), 2);  // the insert, and the undone delete
+  EXPECT_EQ(count(QAccessible::TextRemoved), 1);
+  EXPECT_GE(count(QAccessible::TextCaretMoved), 4);
+
+  // Typing is told as it comes.
+  reader.events.clear();
+  memo.MoveCursorToEnd();
+  QTest::keyClicks(&memo, QStringLiteral("ok"));
+  ASSERT_GE(count(QAccessible::TextInserted), 2);
+  EXPECT_EQ(reader.events[0].type, QAccessible::TextCaretMoved);
+  const auto inserted =
+      std::find_if(reader.events.begin(), reader.events.end(),
+                   [](const TScreenReader::TEvent& e) { return e.type == QAccessible::TextInserted; });
+  EXPECT_EQ(inserted->text, QStringLiteral("o"));
+  EXPECT_EQ(reader.Count(QAccessible::TextInserted, &memo), 2) << "one for each key";
+}
+
+}  // namespace

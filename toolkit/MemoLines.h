@@ -1,0 +1,81 @@
+#pragma once
+// What the memo holds: its lines as bytes, and the one mapping between a
+// line's bytes and the text that is shown and edited.
+//
+// A log line is bytes, not always UTF-8. So that an edit keeps every byte it
+// does not touch, a line's text maps each byte outside a valid UTF-8
+// sequence to a lone surrogate (U+DC80 to U+DCFF), which maps back to that
+// very byte; on screen, and to the clipboard, such a byte is U+FFFD.
+
+#include <QString>
+#include <QStringView>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "toolkit/PodBuffer.h"
+
+// A line's bytes as its text; EncodeLine(DecodeLine(b)) == b for any bytes.
+QString DecodeLine(std::string_view bytes);
+std::string EncodeLine(QStringView text);
+// The text as shown: each byte that is not UTF-8 becomes U+FFFD, so that
+// positions stay those of the line's text.
+QString ShownText(QString text);
+// Text from outside (typed, pasted, set): line ends become '\n' ("\r\n" and
+// a lone "\r" included).
+QString WithPlainLineEnds(QString text);
+// True when every byte is printable ASCII (space to '~'), which every font
+// draws as one character each.
+bool IsPlainAscii(std::string_view bytes);
+// A line's position in both measures: the column (in UTF-16 units of its
+// text) of the character at or after a byte offset, and the byte offset of
+// a column.
+int ColumnAtByte(std::string_view line, std::size_t byteOffset);
+std::size_t ByteAtColumn(std::string_view line, int column);
+// The length of a line's text in UTF-16 units.
+std::size_t TextLength(std::string_view line);
+
+// The memo's lines: their bytes in one block, each line a range of it. A
+// changed line gets new bytes at the block's end; the block is compacted when
+// more than half of it is left over.
+class TMemoLines {
+ public:
+  TMemoLines() { Reset(); }
+  std::size_t size() const { return ranges_.size(); }
+  std::string_view operator[](std::size_t line) const {
+    const TRange& range = ranges_[line];
+    return {bytes_.data() + range.offset, range.length};
+  }
+  // One empty line.
+  void Reset();
+  // Lines separated by '\n' in `text`, after the last line.
+  void Append(std::string_view text);
+  // The lines of `text` (separated by '\n', a final one ignored) as the only
+  // lines, keeping its bytes.
+  void Adopt(TPodBuffer<char>&& text);
+  // Lines first..last (inclusive) replaced by the lines of `text`, separated
+  // by '\n' (at least one line, empty when `text` is).
+  void Replace(std::size_t first, std::size_t last, std::string_view text);
+  // Lines first..last joined by '\n'.
+  std::string Joined(std::size_t first, std::size_t last) const;
+
+  // Upper bounds over every line held: no line is longer than MaxLength()
+  // bytes, and when AllPlainAscii() every line is plain ASCII. They may stay
+  // above the truth after lines are removed, never below it.
+  std::size_t MaxLength() const { return maxLength_; }
+  bool AllPlainAscii() const { return allPlainAscii_; }
+
+ private:
+  struct TRange {
+    std::size_t offset;
+    std::size_t length;
+  };
+  // Ranges of the lines of bytes_ [offset, offset + size) added to `ranges`.
+  void AddRanges(TPodBuffer<TRange>& ranges, std::size_t offset, std::size_t size);
+  void Compact();
+  TPodBuffer<char> bytes_;
+  TPodBuffer<TRange> ranges_;
+  std::size_t liveBytes_ = 0;  // the bytes that lines refer to
+  std::size_t maxLength_ = 0;
+  bool allPlainAscii_ = true;
+};
