@@ -12,6 +12,7 @@
 #include "toolkit/FileNames.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/ProgramFolder.h"
+#include "toolkit/Version.h"
 #include "weights/WeightCsv.h"
 
 TForm1* Form1 = nullptr;
@@ -83,7 +84,7 @@ class TSaveOnWindow : public TSaveControls {
     f.LabeledEdit1->setText(QString());
     f.LabeledEdit2->setText(QString());
     f.LabeledEdit4->setText(QString());
-    f.LabeledEdit3->setText(QStringLiteral("10"));
+    f.LabeledEdit3->setText(QString::fromUtf8(kDefaultTestRowsText));
     f.Edit1->setText(QString());
     f.Edit2->setText(QString());
     f.Label1->setVisible(false);
@@ -114,6 +115,9 @@ static void InitialiseResources() { Q_INIT_RESOURCE(oxbelt); }
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   InitialiseResources();  // the icon lives in a static library
   setupUi(this);
+  // The start texts that are written once for the whole program.
+  setWindowTitle(QStringLiteral("Oxbelt ") + QString::fromUtf8(kVersion));
+  LabeledEdit3->setText(QString::fromUtf8(kDefaultTestRowsText));
   // Fixed size, system menu and close box only.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

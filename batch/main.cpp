@@ -22,6 +22,7 @@
 #include "toolkit/FileWriter.h"
 #include "toolkit/ProgramFolder.h"
 #include "toolkit/Table.h"
+#include "toolkit/Version.h"
 #include "weights/WeightCsv.h"
 
 namespace {
@@ -30,7 +31,7 @@ enum TExit { kSaved = 0, kError = 1, kUsage = 2, kCountsDiffer = 3 };
 
 // The window's edits, as plain texts.
 struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
-  std::string testRows = "10";  // LabeledEdit3
+  std::string testRows = kDefaultTestRowsText;  // LabeledEdit3
   std::string edit1, edit2;
   bool equal = false;
   int column = -1;       // RadioGroup2
@@ -168,7 +169,7 @@ int Fail(const std::string& file, const std::exception& error) {
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("oxbelt-batch"));
-  QCoreApplication::setApplicationVersion(QStringLiteral("3.0"));
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(kVersion));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(Description());
@@ -182,8 +183,9 @@ int main(int argc, char** argv) {
                                       QStringLiteral("Transfer row after row, without matching "
                                                      "sequence numbers."));
   const QCommandLineOption testRows(QStringLiteral("test-rows"),
-                                    QStringLiteral("Test rows at the top of KARVON (default 10)."),
-                                    QStringLiteral("N"), QStringLiteral("10"));
+                                    QStringLiteral("Test rows at the top of KARVON (default ") +
+                                        QString::fromUtf8(kDefaultTestRowsText) + u')' + u'.',
+                                    QStringLiteral("N"), QString::fromUtf8(kDefaultTestRowsText));
   const QCommandLineOption reset(QStringLiteral("reset"),
                                  QStringLiteral("Set every record weight to 000,0 first."));
   const QCommandLineOption name(QStringLiteral("name"),
@@ -211,7 +213,7 @@ int main(int argc, char** argv) {
     return kSaved;
   }
   if (parser.isSet(version)) {
-    std::printf("oxbelt-batch 3.0\n");
+    std::printf("%s %s\n", kProgram, kVersion);
     return kSaved;
   }
   if (parser.positionalArguments().size() != 2) {

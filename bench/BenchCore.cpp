@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/Generate.h"
+#include "merge/RowCountCheck.h"
 #include "merge/Transfer.h"
 #include "records/KarvonFormat.h"
 #include "records/KarvonLoading.h"
@@ -29,7 +30,7 @@ struct TQuietControls : TTransferControls {
   void SetNormalisationLamp(TColor) override {}
   void SetTransferLamp(TColor) override {}
   int TransferMode() override { return 0; }
-  std::string TestRowsText() override { return "10"; }
+  std::string TestRowsText() override { return kDefaultTestRowsText; }
   std::string RecordsLessTestRowsText() override { return lessTestRows; }
   void AppendLogLines(TLogLines&& lines) override { logLines += lines.Count(); }
   void SetSaveName(const std::string&) override {}

@@ -3,6 +3,7 @@
 #include "toolkit/Convert.h"
 #include "toolkit/Table.h"
 
+const char* const kDefaultTestRowsText = "10";
 const char* const kCountsEqualText = "A sorok száma egyezik. Mehet az áttöltés.";
 const char* const kCountsDifferText = "A sorok száma különböző.";
 

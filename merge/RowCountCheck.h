@@ -5,6 +5,9 @@
 
 class TTable;
 
+// The test-row count an operator starts with ("10"), and the one place it
+// is written.
+extern const char* const kDefaultTestRowsText;
 extern const char* const kCountsEqualText;
 extern const char* const kCountsDifferText;
 
