@@ -112,7 +112,8 @@ void ChangeLamp(TbgraLedEx* lamp, TColor color) {
 
 static void InitialiseResources() { Q_INIT_RESOURCE(oxbelt); }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent, const QString& programFolder)
+    : QWidget(parent), programFolder_(FileNameBytes(WithPathDelimiter(programFolder))) {
   InitialiseResources();  // the icon lives in a static library
   setupUi(this);
   // The start texts that are written once for the whole program.
@@ -180,7 +181,7 @@ void TForm1::Button3Click(QObject*) {
 
 void TForm1::Button4Click(QObject*) {
   TSaveOnWindow controls(*this);
-  RunSave(ListView2->Items(), FileNameBytes(ProgramFolder()), controls);
+  RunSave(ListView2->Items(), programFolder_, controls);
 }
 
 void TForm1::Button5Click(QObject*) {

@@ -5,16 +5,19 @@
 // the controls (and in WeightColumn).
 
 #include <QWidget>
+#include <string>
 
 #include "controls/bgraExLed.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/ProgramFolder.h"
 #include "toolkit/Widgets.h"
 #include "ui_Unit1.h"
 
 class TForm1 : public QWidget, public Ui::TForm1 {
   Q_OBJECT
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  // `programFolder` holds the output folders "Osszefuzott" and "log".
+  explicit TForm1(QWidget* parent = nullptr, const QString& programFolder = ProgramFolder());
 
   void Button1Click(QObject* Sender);  // load a Karvon file
   void Button2Click(QObject* Sender);  // load the weight CSV
@@ -26,6 +29,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
   TOpenDialog OpenDialog1;
   TOpenDialog OpenDialog2;
+
+ private:
+  const std::string programFolder_;  // as bytes, ending in the path delimiter
 };
 
 extern TForm1* Form1;

@@ -196,10 +196,9 @@ int main(int argc, char** argv) {
   const QString folder = data + QStringLiteral("/program");
   QDir(folder).mkpath(QStringLiteral("Osszefuzott"));
   QDir(folder).mkpath(QStringLiteral("log"));
-  SetProgramFolderForTesting(folder);
 
   TFakeDialogs dialogs;
-  TForm1 form;
+  TForm1 form(nullptr, folder);
   form.show();
   QCoreApplication::processEvents();
   std::vector<TStep> steps;

@@ -3,20 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 
-namespace {
-QString& Override() {
-  static QString folder;
-  return folder;
-}
-}  // namespace
-
 QString PathDelimiter() { return QString(QDir::separator()); }
 
-QString ProgramFolder() {
-  QString folder = Override().isEmpty() ? QCoreApplication::applicationDirPath() : Override();
-  folder = QDir::toNativeSeparators(folder);
-  if (!folder.endsWith(PathDelimiter())) folder += PathDelimiter();
-  return folder;
+QString WithPathDelimiter(const QString& folder) {
+  QString native = QDir::toNativeSeparators(folder);
+  if (!native.endsWith(PathDelimiter())) native += PathDelimiter();
+  return native;
 }
 
-void SetProgramFolderForTesting(const QString& folder) { Override() = folder; }
+QString ProgramFolder() { return WithPathDelimiter(QCoreApplication::applicationDirPath()); }

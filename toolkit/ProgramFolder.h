@@ -5,7 +5,5 @@
 QString ProgramFolder();
 // The system's path delimiter ("/" here, "\" on Windows).
 QString PathDelimiter();
-
-// Tests point the program folder at a folder of their own; an empty text
-// restores the real one.
-void SetProgramFolderForTesting(const QString& folder);
+// `folder` in the system's spelling, ending in the path delimiter.
+QString WithPathDelimiter(const QString& folder);

@@ -25,10 +25,8 @@ class Handlers : public testing::Test {
   void SetUp() override {
     QDir(dir.path()).mkpath(QStringLiteral("Osszefuzott"));
     QDir(dir.path()).mkpath(QStringLiteral("log"));
-    SetProgramFolderForTesting(dir.path());
     form.show();
   }
-  void TearDown() override { SetProgramFolderForTesting(QString()); }
 
   QString File(const QString& name, std::string_view bytes) {
     const QString path = dir.filePath(name);
@@ -58,7 +56,7 @@ class Handlers : public testing::Test {
 
   QTemporaryDir dir;
   TFakeDialogs dialogs;
-  TForm1 form;
+  TForm1 form{nullptr, dir.path()};
 };
 
 TEST_F(Handlers, KarvonLoadCancelLoadReload) {

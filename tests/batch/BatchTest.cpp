@@ -55,8 +55,7 @@ TEST_F(BatchTest, SameFilesAsTheWindow) {
   for (const bool positional : {false, true}) {
     {
       TFakeDialogs dialogs;
-      TForm1 form;
-      SetProgramFolderForTesting(dir.filePath(QStringLiteral("window")));
+      TForm1 form(nullptr, dir.filePath(QStringLiteral("window")));
       dialogs.ChooseFile(karvon);
       form.Button1->click();
       dialogs.ChooseFile(csv);
@@ -67,7 +66,6 @@ TEST_F(BatchTest, SameFilesAsTheWindow) {
       form.RadioGroup1->SetItemIndex(positional ? 1 : 0);
       form.Button3->click();
       form.Button4->click();
-      SetProgramFolderForTesting(QString());
       ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.errors.join(u'\n').toStdString();
     }
     QStringList arguments{karvon,
@@ -211,9 +209,15 @@ namespace {
 // stands under the name is kept and nothing is written.
 TEST_F(BatchTest, ReplacingIsReportedAndNoClobberKeepsTheFiles) {
   const QString folder = dir.filePath(QStringLiteral("batch"));
-  const QStringList base{karvon,          csv,    QStringLiteral("--column"),
-                         QStringLiteral("2"), QStringLiteral("--test-rows"), QStringLiteral("2"),
-                         QStringLiteral("--out"), folder, QStringLiteral("--name"),
+  const QStringList base{karvon,
+                         csv,
+                         QStringLiteral("--column"),
+                         QStringLiteral("2"),
+                         QStringLiteral("--test-rows"),
+                         QStringLiteral("2"),
+                         QStringLiteral("--out"),
+                         folder,
+                         QStringLiteral("--name"),
                          QStringLiteral("n.txt")};
   const std::string merged = folder.toStdString() + "/Osszefuzott/n.txt";
   const std::string log = folder.toStdString() + "/log/n.txt.log";
@@ -222,8 +226,8 @@ TEST_F(BatchTest, ReplacingIsReportedAndNoClobberKeepsTheFiles) {
   EXPECT_EQ(run.err, "") << "nothing stood under the name";
   run = Batch(base);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "oxbelt-batch: replaced \"" + merged + "\"\noxbelt-batch: replaced \"" + log +
-                         "\"\n");
+  EXPECT_EQ(run.err,
+            "oxbelt-batch: replaced \"" + merged + "\"\noxbelt-batch: replaced \"" + log + "\"\n");
 
   WriteBytes(QString::fromStdString(log), "kept log\r\n");
   QFile::remove(QString::fromStdString(merged));
