@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "merge/RowCountCheck.h"
+#include "support/ErrorOf.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Table.h"
 
@@ -64,12 +65,8 @@ TEST(RowCountCheck, BadTestRowCountChangesNothing) {
     TTable records, weights;
     TCheckState state;
     state.testRows = text;
-    try {
-      RunRowCountCheck(records, weights, state);
-      ADD_FAILURE() << "accepted " << text;
-    } catch (const EConvertError& error) {
-      EXPECT_EQ(std::string(error.what()), std::string("\"") + text + "\" is an invalid integer");
-    }
+    EXPECT_EQ(ErrorOf<EConvertError>([&] { RunRowCountCheck(records, weights, state); }),
+              std::string("\"") + text + "\" is an invalid integer");
     EXPECT_EQ(state.edit1, "old1");
     EXPECT_EQ(state.edit2, "old2");
     EXPECT_EQ(state.verdict, "none");

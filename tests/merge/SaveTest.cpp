@@ -14,6 +14,7 @@
 #include "merge/Save.h"
 #include "merge/TransferFixture.h"
 #include "platform/ReplaceFile.h"
+#include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
 #include "support/TestFiles.h"
 #include "toolkit/FileWriter.h"
@@ -59,12 +60,8 @@ class SaveTest : public testing::Test {
   }
   std::string Save(const TSaveOptions& options = {}) { return SaveWith(state, options); }
   std::string SaveWith(TSaveState& controls, const TSaveOptions& options = {}) {
-    try {
-      RunSave(records, folder, controls, options);
-    } catch (const EToolkitError& error) {
-      return error.what();
-    }
-    return "";
+    const std::string error = ErrorOf([&] { RunSave(records, folder, controls, options); });
+    return error == "no error" ? std::string() : error;
   }
   std::string Merged(const std::string& name) { return folder + "Osszefuzott/" + name; }
   std::string Log(const std::string& name) { return folder + "log/" + name; }

@@ -7,6 +7,7 @@
 
 #include "merge/Transfer.h"
 #include "records/KarvonFormat.h"
+#include "support/ErrorOf.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Table.h"
 
@@ -83,10 +84,6 @@ inline std::vector<std::string> Weights(const TTable& records) {
 
 // Runs the transfer; the error's message, or "" when it ran through.
 inline std::string RunAndReport(TTable& records, TTable& weights, TTransferState& state) {
-  try {
-    RunTransfer(records, weights, state);
-  } catch (const EToolkitError& error) {
-    return error.what();
-  }
-  return "";
+  const std::string error = ErrorOf([&] { RunTransfer(records, weights, state); });
+  return error == "no error" ? std::string() : error;
 }

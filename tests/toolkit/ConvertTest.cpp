@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/ErrorOf.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
 
@@ -35,12 +36,8 @@ TEST(StrToInt, RefusesWithTheQuotedText) {
       "--1", "1 0",     "0x10", "$10", "2147483648", "-2147483649", "99999999999999999999",
       "1,5", "\xc3\xa9"};
   for (const char* text : cases) {
-    try {
-      StrToInt(text);
-      ADD_FAILURE() << "accepted \"" << text << '"';
-    } catch (const EConvertError& error) {
-      EXPECT_EQ(std::string(error.what()), std::string("\"") + text + "\" is an invalid integer");
-    }
+    EXPECT_EQ(ErrorOf<EConvertError>([&] { StrToInt(text); }),
+              std::string("\"") + text + "\" is an invalid integer");
   }
 }
 

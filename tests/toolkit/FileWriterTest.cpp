@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
@@ -33,14 +34,8 @@ TEST(TextFileWriter, LinesEndInCrLfAndNothingIsAdded) {
 TEST(TextFileWriter, MissingFolderIsTheCreationError) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("missing/out.txt"));
-  try {
-    WriteWholeFile(path, "x");
-    FAIL() << "written";
-  } catch (const EFCreateError& error) {
-    const std::string prefix = "Unable to create file \"" + path.toStdString() + "\": ";
-    EXPECT_EQ(std::string(error.what()).rfind(prefix, 0), 0u) << error.what();
-    EXPECT_GT(std::string(error.what()).size(), prefix.size());
-  }
+  EXPECT_EQ(ErrorOf<EFCreateError>([&] { WriteWholeFile(path, "x"); }),
+            "Unable to create file \"" + path.toStdString() + "\": " + std::strerror(ENOENT));
   EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("missing"))).exists()) << "no folder created";
 }
 
@@ -86,15 +81,12 @@ TEST(TextFileWriter, FailedBackgroundSyncLeavesThePreviousFileWhole) {
   TFailingFileIo failing;
   failing.syncStep = 100;
   failing.syncError = EIO;
-  try {
-    TTextFileWriter file(path, failing);
-    for (int i = 0; i < 50; ++i) file.WriteBlock(std::string(64, 'n'));
-    file.Commit();
-    FAIL() << "committed";
-  } catch (const EInOutError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Unable to write file \"" + path.toStdString() + "\": " + std::strerror(EIO));
-  }
+  EXPECT_EQ(ErrorOf<EInOutError>([&] {
+              TTextFileWriter file(path, failing);
+              for (int i = 0; i < 50; ++i) file.WriteBlock(std::string(64, 'n'));
+              file.Commit();
+            }),
+            "Unable to write file \"" + path.toStdString() + "\": " + std::strerror(EIO));
   EXPECT_EQ(ReadBytes(path), "previous content\r\n");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("merged.txt")})
       << "no temporary left behind";

@@ -2,20 +2,12 @@
 
 #include <array>
 
+#include "support/ErrorOf.h"
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Table.h"
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EListError& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 TEST(Table, RowsAndCellsAsAppended) {
   TTable table;
@@ -37,14 +29,16 @@ TEST(Table, IndexOutsideIsTheListIndexError) {
   TTable table;
   const std::string_view subs[] = {"a", "b"};
   table.AppendRow("x", subs, 2);
-  EXPECT_EQ(ErrorOf([&] { table.SubItem(1, 0); }), "List index (1) out of bounds");
-  EXPECT_EQ(ErrorOf([&] { table.SubItem(-3, 0); }), "List index (-3) out of bounds");
-  EXPECT_EQ(ErrorOf([&] { table.SubItem(0, 2); }), "List index (2) out of bounds");
-  EXPECT_EQ(ErrorOf([&] { table.SubItem(0, -1); }), "List index (-1) out of bounds");
-  EXPECT_EQ(ErrorOf([&] { table.SetSubItem(0, 5, "v"); }), "List index (5) out of bounds");
-  EXPECT_EQ(ErrorOf([&] { table.Caption(4294967296LL); }), "List index (4294967296) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(1, 0); }), "List index (1) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(-3, 0); }), "List index (-3) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(0, 2); }), "List index (2) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(0, -1); }), "List index (-1) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SetSubItem(0, 5, "v"); }),
+            "List index (5) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.Caption(4294967296LL); }),
+            "List index (4294967296) out of bounds");
   // The row is checked before the sub-item.
-  EXPECT_EQ(ErrorOf([&] { table.SubItem(7, 9); }), "List index (7) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(7, 9); }), "List index (7) out of bounds");
 }
 
 TEST(Table, LongCellsAndCellsCopiedFromTheTableItself) {
@@ -133,8 +127,8 @@ TEST(LineColumnTable, CellsCutFromAdoptedLines) {
   table.AppendLineRow("w  s");  // a row after the replaced cells were made
   EXPECT_EQ(RowText(table, 3), "z|p|q");
   EXPECT_EQ(RowText(table, 4), "w|s|");
-  EXPECT_EQ(ErrorOf([&] { table.SubItem(0, 2); }), "List index (2) out of bounds");
-  EXPECT_EQ(ErrorOf([&] { table.SubItem(5, 0); }), "List index (5) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(0, 2); }), "List index (2) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(5, 0); }), "List index (5) out of bounds");
   const std::string_view two[] = {"a", "b"};
   EXPECT_THROW(table.AppendRow("x", two, 1), std::logic_error) << "every row has every column";
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 
+#include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
@@ -101,12 +102,7 @@ TEST(TextFileReader, ReadFailingPartWayGivesTheWholeLinesFirst) {
   TTextFileReader reader(path, failing);
   ASSERT_FALSE(reader.Eof());
   EXPECT_EQ(reader.ReadLine(), "first");
-  try {
-    reader.Eof();
-    ADD_FAILURE() << "no error";
-  } catch (const EInOutError& error) {
-    EXPECT_STREQ(error.what(), "Disk read error");
-  }
+  EXPECT_EQ(ErrorOf<EInOutError>([&] { reader.Eof(); }), "Disk read error");
   // A CR as the last byte read may be half of a CR LF: its line waits too.
   WriteBytes(path, "a\rb\r\n");
   TFailingFileIo early;
@@ -118,13 +114,8 @@ TEST(TextFileReader, ReadFailingPartWayGivesTheWholeLinesFirst) {
 
 TEST(TextFileReader, OpenErrorsNameTheCause) {
   QTemporaryDir dir;
-  const auto message = [](const QString& path) -> std::string {
-    try {
-      TTextFileReader reader(path);
-    } catch (const EFOpenError& error) {
-      return error.what();
-    }
-    return "opened";
+  const auto message = [](const QString& path) {
+    return ErrorOf<EFOpenError>([&] { TTextFileReader reader(path); });
   };
   EXPECT_EQ(message(dir.filePath(QStringLiteral("missing.txt"))), "File not found");
   EXPECT_EQ(message(dir.filePath(QStringLiteral("no-folder/missing.txt"))), "Invalid filename");
@@ -171,15 +162,9 @@ TEST(TextFileReader, RefusedReadingIsAccessDenied) {
   // A folder that cannot be searched: the file in it is there all the same.
   ASSERT_EQ(chmod(dir.filePath(QStringLiteral("closed")).toLocal8Bit().constData(), 0644), 0);
   for (const QString& path : {secret, inClosed}) {
-    EXPECT_EQ(AsOrdinaryUser([&] {
-                try {
-                  TTextFileReader reader(path);
-                } catch (const EFOpenError& error) {
-                  return std::string(error.what());
-                }
-                return std::string("opened");
-              }),
-              "Access denied")
+    EXPECT_EQ(
+        AsOrdinaryUser([&] { return ErrorOf<EFOpenError>([&] { TTextFileReader reader(path); }); }),
+        "Access denied")
         << path.toStdString();
   }
 }
@@ -197,13 +182,8 @@ TEST(TextFileReader, FifoSwappedInBeforeTheOpenIsRefusedAtOnce) {
     ASSERT_EQ(::unlink(path.c_str()), 0);
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   };
-  auto opened = std::async(std::launch::async, [&]() -> std::string {
-    try {
-      TTextFileReader reader(path, SystemFileIo(), swap);
-    } catch (const EFOpenError& error) {
-      return error.what();
-    }
-    return "opened";
+  auto opened = std::async(std::launch::async, [&] {
+    return ErrorOf<EFOpenError>([&] { TTextFileReader reader(path, SystemFileIo(), swap); });
   });
   if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     // Let the blocked open go, so that the test ends.
