@@ -71,12 +71,7 @@ struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
 
   std::string SaveName() override { return saveName; }
   void StoreLogLines(TLineSink& lines) override {
-    std::string_view rest = log.Text();
-    while (!rest.empty()) {
-      const std::size_t end = rest.find('\n');
-      lines.Add(rest.substr(0, end));
-      rest.remove_prefix(end + 1);
-    }
+    log.ForEachLine([&](std::string_view line) { lines.Add(line); });
   }
   void ResetWindow() override {}
 };

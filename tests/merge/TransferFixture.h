@@ -28,16 +28,10 @@ struct TTransferState : TTransferControls {
   std::string TestRowsText() override { return testRows; }
   std::string RecordsLessTestRowsText() override { return edit1; }
   void AppendLogLines(TLogLines&& lines) override {
-    const std::string_view text = lines.Text();
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        log.emplace_back(text.substr(start, i - start));
-        start = i + 1;
-      }
-    }
+    const std::string_view rest =
+        lines.ForEachLine([&](std::string_view line) { log.emplace_back(line); });
     // Every line is whole: a part of one left behind by an error would show.
-    if (start < text.size()) log.push_back("unended: " + std::string(text.substr(start)));
+    if (!rest.empty()) log.push_back("unended: " + std::string(rest));
   }
   void SetSaveName(const std::string& name) override { saveName = name; }
   void EnableSave() override {
