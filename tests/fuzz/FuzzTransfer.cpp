@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (trimmed.size() == 3) plainWeights.SetSubItem(j, 1, trimmed + ",0");
     if (trimmed.size() == 2) plainWeights.SetSubItem(j, 1, "0" + trimmed + ",0");
   }
-  TTransferState quiet;
+  TRecordedControls quiet;
   NormaliseWeights(fastWeights, quiet);
   for (std::int64_t j = 0; j < plainWeights.Count(); ++j) {
     if (plainWeights.SubItem(j, 1) != fastWeights.SubItem(j, 1)) std::abort();
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const EToolkitError& error) {
     plainError = error.what();
   }
-  TTransferState state;
+  TRecordedControls state;
   state.testRows = testRows;
   state.edit1 = std::to_string(e);
   std::string fastError;

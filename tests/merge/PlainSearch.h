@@ -49,7 +49,7 @@ inline TOutcome PlainSearch(TTable& records, const TTable& weights,
 inline TOutcome Fast(TTable& records, TTable& weights, const std::string& testRowText,
                      bool whole = false) {
   TOutcome out;
-  TTransferState state;
+  TRecordedControls state;
   state.testRows = testRowText;
   state.saveName = "";
   state.column = 0;

@@ -2,21 +2,11 @@
 
 #include "merge/RowCountCheck.h"
 #include "support/ErrorOf.h"
+#include "support/RecordedControls.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Table.h"
 
 namespace {
-
-struct TCheckState : TRowCountCheckControls {
-  std::string testRows = "10", edit1 = "old1", edit2 = "old2";
-  std::string verdict = "none";
-  std::string TestRowsText() override { return testRows; }
-  void SetRecordsLessTestRows(const std::string& t) override { edit1 = t; }
-  std::string RecordsLessTestRowsText() override { return edit1; }
-  void SetWeightRows(const std::string& t) override { edit2 = t; }
-  std::string WeightRowsText() override { return edit2; }
-  void ShowVerdict(bool equal) override { verdict = equal ? "equal" : "different"; }
-};
 
 void Fill(TTable& table, int rows) {
   std::string_view sub[] = {"x"};
@@ -46,7 +36,9 @@ TEST(RowCountCheck, Outcomes) {
     TTable records, weights;
     Fill(records, c.records);
     Fill(weights, c.weights);
-    TCheckState state;
+    TRecordedControls state;
+    state.edit1 = "old1";
+    state.edit2 = "old2";
     state.testRows = c.testRows;
     try {
       RunRowCountCheck(records, weights, state);
@@ -63,7 +55,9 @@ TEST(RowCountCheck, Outcomes) {
 TEST(RowCountCheck, BadTestRowCountChangesNothing) {
   for (const char* text : {"10 ", "", "abc", "2147483648"}) {
     TTable records, weights;
-    TCheckState state;
+    TRecordedControls state;
+    state.edit1 = "old1";
+    state.edit2 = "old2";
     state.testRows = text;
     EXPECT_EQ(ErrorOf<EConvertError>([&] { RunRowCountCheck(records, weights, state); }),
               std::string("\"") + text + "\" is an invalid integer");

@@ -16,6 +16,7 @@
 #include "platform/ReplaceFile.h"
 #include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
+#include "support/RecordedControls.h"
 #include "support/TestFiles.h"
 #include "toolkit/FileWriter.h"
 
@@ -37,19 +38,6 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
-struct TSaveState : TSaveControls {
-  std::string name;
-  std::vector<std::string> logLines;
-  std::vector<std::string> messages;
-  bool reset = false;
-  std::string SaveName() override { return name; }
-  void StoreLogLines(TLineSink& lines) override {
-    for (const std::string& line : logLines) lines.Add(line);
-  }
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void ResetWindow() override { reset = true; }
-};
-
 class SaveTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -59,7 +47,7 @@ class SaveTest : public testing::Test {
     AddRecords(records, {"0000001", "0000002"});
   }
   std::string Save(const TSaveOptions& options = {}) { return SaveWith(state, options); }
-  std::string SaveWith(TSaveState& controls, const TSaveOptions& options = {}) {
+  std::string SaveWith(TRecordedControls& controls, const TSaveOptions& options = {}) {
     const std::string error = ErrorOf([&] { RunSave(records, folder, controls, options); });
     return error == "no error" ? std::string() : error;
   }
@@ -79,12 +67,12 @@ class SaveTest : public testing::Test {
   QTemporaryDir dir;
   std::string folder;
   TTable records;
-  TSaveState state;
+  TRecordedControls state;
 };
 
 TEST_F(SaveTest, WritesBothFilesReportsAndResets) {
-  state.name = "D1.txt";
-  state.logLines = {"1->1", "typed by the operator \xc3\xa1"};
+  state.saveName = "D1.txt";
+  state.log = {"1->1", "typed by the operator \xc3\xa1"};
   ASSERT_EQ(Save(), "");
   EXPECT_EQ(FileBytes(Merged("D1.txt")), MergedText());
   EXPECT_EQ(FileBytes(Log("D1.txt.log")), "1->1\r\ntyped by the operator \xc3\xa1\r\n");
@@ -98,30 +86,30 @@ TEST_F(SaveTest, WritesBothFilesReportsAndResets) {
 
 TEST_F(SaveTest, NameUsedUnchangedAndEmptyInputsGiveEmptyFiles) {
   TTable empty;
-  state.name = " noext ";
+  state.saveName = " noext ";
   RunSave(empty, folder, state);
   EXPECT_EQ(FileBytes(Merged(" noext ")), "");
   EXPECT_EQ(FileBytes(Log(" noext .log")), "");
 }
 
 TEST_F(SaveTest, ReplacesExistingFilesAndReportsWhich) {
-  state.name = "same.txt";
-  PutBytes(Merged(state.name), std::string(100000, 'o'));
-  ::chmod(Merged(state.name).c_str(), 0640);
+  state.saveName = "same.txt";
+  PutBytes(Merged(state.saveName), std::string(100000, 'o'));
+  ::chmod(Merged(state.saveName).c_str(), 0640);
   TSaveOutcome outcome;
   outcome = RunSave(records, folder, state);
   EXPECT_TRUE(outcome.mergedReplaced);
   EXPECT_FALSE(outcome.logReplaced);
-  EXPECT_EQ(FileBytes(Merged(state.name)), MergedText());
+  EXPECT_EQ(FileBytes(Merged(state.saveName)), MergedText());
   struct stat status {};
-  ASSERT_EQ(::stat(Merged(state.name).c_str(), &status), 0);
+  ASSERT_EQ(::stat(Merged(state.saveName).c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
   outcome = RunSave(records, folder, state);
   EXPECT_TRUE(outcome.mergedReplaced && outcome.logReplaced);
 }
 
 TEST_F(SaveTest, WithoutReplacingAnExistingFileNothingIsWritten) {
-  state.name = "kept.txt";
+  state.saveName = "kept.txt";
   PutBytes(Log("kept.txt.log"), "old log\r\n");
   TSaveOptions keep;
   keep.replaceExisting = false;
@@ -135,7 +123,7 @@ TEST_F(SaveTest, WithoutReplacingAnExistingFileNothingIsWritten) {
 // A folder missing fails the save with the creation error of its file, and
 // neither file is written: the log's folder is opened before anything is.
 TEST_F(SaveTest, MissingFoldersFailWithTheCreationError) {
-  state.name = "x.txt";
+  state.saveName = "x.txt";
   ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("log"))).removeRecursively());
   EXPECT_EQ(Save(), "Unable to create file \"" + Log("x.txt.log") + "\": " + std::strerror(ENOENT));
   EXPECT_FALSE(Exists(Merged("x.txt")));
@@ -167,7 +155,7 @@ TEST_F(SaveTest, CreationErrorsUseTheSystemsWords) {
            "\": " + std::strerror(ENAMETOOLONG)},
   };
   for (const auto& c : cases) {
-    state.name = c.name;
+    state.saveName = c.name;
     EXPECT_EQ(Save(), c.error) << c.what;
     EXPECT_FALSE(state.reset) << c.what;
   }
@@ -179,11 +167,11 @@ TEST_F(SaveTest, CreationErrorsUseTheSystemsWords) {
 // system takes saves, and replaces, every time.
 TEST_F(SaveTest, LongestNamesSaveAndReplace) {
   for (const std::size_t length : {245u, 251u}) {
-    state.name = std::string(length, 'n');
+    state.saveName = std::string(length, 'n');
     for (int round = 0; round < 2; ++round) {
       EXPECT_EQ(Save(), "") << length << " bytes, round " << round;
-      EXPECT_EQ(FileBytes(Merged(state.name)), MergedText());
-      EXPECT_EQ(FileBytes(Log(state.name + ".log")), "");
+      EXPECT_EQ(FileBytes(Merged(state.saveName)), MergedText());
+      EXPECT_EQ(FileBytes(Log(state.saveName + ".log")), "");
     }
   }
 }
@@ -199,7 +187,7 @@ TEST_F(SaveTest, RefusesNamesThatLeaveTheFolders) {
                                  "line\nend",
                                  std::string("del\x7f")};
   for (const std::string& name : refused) {
-    state.name = name;
+    state.saveName = name;
     std::string shown = Merged(name);
     for (char& c : shown) {
       if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
@@ -219,10 +207,10 @@ TEST_F(SaveTest, LinkAtTheNameIsReplacedNotFollowed) {
   const std::string outside = folder + "outside.txt";
   PutBytes(outside, "outside\r\n");
   const std::string dangling = folder + "nowhere.txt";
-  state.name = "linked.txt";
+  state.saveName = "linked.txt";
   ASSERT_EQ(::symlink(outside.c_str(), Merged("linked.txt").c_str()), 0);
   ASSERT_EQ(::symlink(dangling.c_str(), Log("linked.txt.log").c_str()), 0);
-  state.logLines = {"1->1"};
+  state.log = {"1->1"};
   ASSERT_EQ(Save(), "");
   EXPECT_EQ(FileBytes(outside), "outside\r\n");
   EXPECT_FALSE(Exists(dangling));
@@ -241,7 +229,7 @@ TEST_F(SaveTest, FolderThatIsALinkIsUsed) {
   const std::string real = elsewhere.path().toStdString();
   ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("log"))).removeRecursively());
   ASSERT_EQ(::symlink(real.c_str(), (folder + "log").c_str()), 0);
-  state.name = "via.txt";
+  state.saveName = "via.txt";
   ASSERT_EQ(Save(), "");
   EXPECT_EQ(FileBytes(real + "/via.txt.log"), "");
 }
@@ -251,8 +239,8 @@ TEST_F(SaveTest, FolderThatIsALinkIsUsed) {
 TEST_F(SaveTest, NamesAreKeptAsBytes) {
   const std::string names[] = {"\xe9rt\xe9k.txt", "\xe1rt\xe1k.txt"};
   for (const std::string& name : names) {
-    state.name = name;
-    state.logLines = {name};
+    state.saveName = name;
+    state.log = {name};
     ASSERT_EQ(Save(), "");
     EXPECT_EQ(state.messages.back(),
               "A mentés sikeres! Útvonal: " + Merged(name) + "\r\nLog: " + Log(name + ".log"));
@@ -270,7 +258,7 @@ TEST_F(SaveTest, StaleTemporariesAreRemoved) {
   PutBytes(Merged(stale), "partial");
   PutBytes(Log(stale), "partial");
   PutBytes(Merged(".oxbelt-notes.txt"), "kept");  // not the temporaries' form
-  state.name = "n.txt";
+  state.saveName = "n.txt";
   ASSERT_EQ(Save(), "");
   EXPECT_FALSE(Exists(Merged(stale)));
   EXPECT_FALSE(Exists(Log(stale)));
@@ -278,15 +266,16 @@ TEST_F(SaveTest, StaleTemporariesAreRemoved) {
 }
 
 TEST_F(SaveTest, FullDiskKeepsThePreviousMergedFile) {
-  state.name = "keep.txt";
-  PutBytes(Merged(state.name), "previous\r\n");
+  state.saveName = "keep.txt";
+  PutBytes(Merged(state.saveName), "previous\r\n");
   TFailingFileIo full;
   full.writeFailsAfter = 50;
   TSaveOptions onFullDisk;
   onFullDisk.io = &full;
   const std::string error = Save(onFullDisk);
-  EXPECT_EQ(error, "Unable to write file \"" + Merged(state.name) + "\": " + std::strerror(ENOSPC));
-  EXPECT_EQ(FileBytes(Merged(state.name)), "previous\r\n");
+  EXPECT_EQ(error,
+            "Unable to write file \"" + Merged(state.saveName) + "\": " + std::strerror(ENOSPC));
+  EXPECT_EQ(FileBytes(Merged(state.saveName)), "previous\r\n");
   EXPECT_FALSE(state.reset);
 }
 
@@ -296,9 +285,9 @@ TEST_F(SaveTest, FailedSyncOfTheMergedFileKeepsBothPreviousFiles) {
 #if OXBELT_PLATFORM_PORTABLE
   GTEST_SKIP() << "the portable layer syncs only when a file is finished";
 #endif
-  state.name = "keep.txt";
-  state.logLines = {"1->1", "2->2"};
-  PutBytes(Merged(state.name), "previous\r\n");
+  state.saveName = "keep.txt";
+  state.log = {"1->1", "2->2"};
+  PutBytes(Merged(state.saveName), "previous\r\n");
   PutBytes(Log("keep.txt.log"), "previous log\r\n");
   TFailingFileIo failing;
   failing.syncStep = 1;
@@ -306,8 +295,9 @@ TEST_F(SaveTest, FailedSyncOfTheMergedFileKeepsBothPreviousFiles) {
   TSaveOptions onFailingDisk;
   onFailingDisk.io = &failing;
   const std::string error = Save(onFailingDisk);
-  EXPECT_EQ(error, "Unable to write file \"" + Merged(state.name) + "\": " + std::strerror(EIO));
-  EXPECT_EQ(FileBytes(Merged(state.name)), "previous\r\n");
+  EXPECT_EQ(error,
+            "Unable to write file \"" + Merged(state.saveName) + "\": " + std::strerror(EIO));
+  EXPECT_EQ(FileBytes(Merged(state.saveName)), "previous\r\n");
   EXPECT_EQ(FileBytes(Log("keep.txt.log")), "previous log\r\n");
   EXPECT_EQ(Entries("log"), QStringList{QStringLiteral("keep.txt.log")}) << "no temporary left";
   EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("keep.txt")});
@@ -321,10 +311,10 @@ TEST_F(SaveTest, TwoSavesOfOneNameAtOnceEndAsOnePair) {
   std::condition_variable changed;
   bool firstHeld = false, releaseFirst = false, secondReplacing = false;
 
-  TSaveState first, second;
-  first.name = second.name = "pair.txt";
-  first.logLines = {"first"};
-  second.logLines = {"second"};
+  TRecordedControls first, second;
+  first.saveName = second.saveName = "pair.txt";
+  first.log = {"first"};
+  second.log = {"second"};
   TTable firstRecords, secondRecords;
   AddRecords(firstRecords, {"0000001"});
   AddRecords(secondRecords, {"0000002", "0000003"});
@@ -368,9 +358,9 @@ TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
   std::vector<std::string> numbers;
   for (int i = 0; i < 70000; ++i) numbers.push_back(std::to_string(i));
   AddRecords(records, numbers);
-  state.name = "big.txt";
+  state.saveName = "big.txt";
   ASSERT_EQ(Save(), "");
-  const std::string written = FileBytes(Merged(state.name));
+  const std::string written = FileBytes(Merged(state.saveName));
   EXPECT_EQ(written.size(), MergedText().size());
   EXPECT_TRUE(written == MergedText()) << "the bytes differ";
 
@@ -380,12 +370,12 @@ TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
   full.writeFailsAfter = 3 << 20;
   TSaveOptions onFullDisk;
   onFullDisk.io = &full;
-  EXPECT_EQ(Save(onFullDisk).rfind("Unable to write file \"" + Merged(state.name), 0), 0u);
+  EXPECT_EQ(Save(onFullDisk).rfind("Unable to write file \"" + Merged(state.saveName), 0), 0u);
   const std::string_view one[] = {"x"};
   records.AppendRow("short", one, 1);
   AddRecords(records, {"1", "2"});
   EXPECT_EQ(Save(), "List index (20) out of bounds");
-  EXPECT_TRUE(FileBytes(Merged(state.name)) == written) << "the previous file is kept";
+  EXPECT_TRUE(FileBytes(Merged(state.saveName)) == written) << "the previous file is kept";
   EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("big.txt")}) << "no temporary";
 }
 

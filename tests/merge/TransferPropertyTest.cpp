@@ -67,7 +67,7 @@ TEST(MatchedTransferProperty, AgreesWithThePlainSearch) {
         }
         if (inRun) {
           // The whole run normalises first; normalised twice is the same.
-          TTransferState quiet;
+          TRecordedControls quiet;
           try {
             NormaliseWeights(weights, quiet);
           } catch (const EToolkitError&) {

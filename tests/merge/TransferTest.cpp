@@ -36,7 +36,7 @@ TEST(Normalisation, ByByteLengthOfTheTrimmedText) {
     TTable records, weights;
     AddRecords(records, {"0000001", "0000002"});
     AddWeights(weights, {{"2", c.cell}});
-    TTransferState state;
+    TRecordedControls state;
     state.testRows = "1";
     ASSERT_EQ(RunAndReport(records, weights, state), "") << c.cell;
     EXPECT_EQ(weights.SubItem(0, 1), c.inWeights) << '"' << c.cell << '"';
@@ -50,7 +50,7 @@ TEST(MatchedTransfer, MatchesByNumberAndLogsEveryWeightRow) {
   // Rows 0 and 1 are test rows and carry matching numbers all the same.
   AddRecords(records, {"0000042", "0000007", "0000042", "0000043", "0000042", "0000050"});
   AddWeights(weights, {{"42", "12,5"}, {" 042 ", "13"}, {"7", "9,9"}, {"50", "500"}});
-  TTransferState state;
+  TRecordedControls state;
   state.testRows = "2";
   state.log = {"old line"};
   ASSERT_EQ(RunAndReport(records, weights, state), "");
@@ -62,7 +62,7 @@ TEST(MatchedTransfer, MatchesByNumberAndLogsEveryWeightRow) {
                                    "save enabled"}));
 
   // A second run gives the same tables and the same log.
-  TTransferState again;
+  TRecordedControls again;
   again.testRows = "2";
   ASSERT_EQ(RunAndReport(records, weights, again), "");
   EXPECT_EQ(again.log, state.log);
@@ -73,7 +73,7 @@ TEST(MatchedTransfer, ZeroSequenceNumberStopsTheSearchThatReachesIt) {
   TTable records, weights;
   AddRecords(records, {"0000001", "0000005", "0000000", "0000007"});
   AddWeights(weights, {{"5", "1,5"}, {"7", "2,5"}, {"8", "3,5"}});
-  TTransferState state;
+  TRecordedControls state;
   state.testRows = "1";
   EXPECT_EQ(RunAndReport(records, weights, state), "\"\" is an invalid integer");
   EXPECT_EQ(state.log, (Strings{"5->5"}));
@@ -138,7 +138,7 @@ TEST(MatchedTransfer, ErrorsWhereTheSearchMeetsThem) {
     TTable records, weights;
     AddRecords(records, c.records);
     AddWeights(weights, c.weights);
-    TTransferState state;
+    TRecordedControls state;
     state.testRows = c.testRows;
     EXPECT_EQ(RunAndReport(records, weights, state), c.error) << c.name;
     EXPECT_EQ(state.log, c.log) << c.name;
@@ -149,7 +149,7 @@ TEST(MatchedTransfer, ErrorsWhereTheSearchMeetsThem) {
 TEST(MatchedTransfer, EmptyWeightTableTurnsTheLampGreenAtOnce) {
   TTable records, weights;
   AddRecords(records, {"0000001"});
-  TTransferState state;
+  TRecordedControls state;
   state.testRows = "not even read";
   ASSERT_EQ(RunAndReport(records, weights, state), "");
   EXPECT_TRUE(state.log.empty());
@@ -161,7 +161,7 @@ TEST(Transfer, NoColumnChosenOnlyEmptiesTheLog) {
   TTable records, weights;
   AddRecords(records, {"0000001", "0000002"});
   AddWeights(weights, {{"2", "12"}});
-  TTransferState state;
+  TRecordedControls state;
   state.column = -1;
   state.log = {"previous"};
   WeightColumn = 3;
@@ -179,7 +179,7 @@ TEST(Transfer, ColumnChoiceSetsWeightColumn) {
     AddRecords(records, {"0000001", "0000002"});
     const std::string_view fields[] = {"2", "11", "22", "33"};
     weights.AppendRowCaptionFirst(fields, 4);
-    TTransferState state;
+    TRecordedControls state;
     state.testRows = "1";
     state.column = choice;
     ASSERT_EQ(RunAndReport(records, weights, state), "");
@@ -194,7 +194,7 @@ TEST(Normalisation, EmptyCsvLineStopsWithAListIndexError) {
   AddWeights(weights, {{"2", "12"}});
   const std::string_view empty[] = {""};
   weights.AppendRowCaptionFirst(empty, 1);
-  TTransferState state;
+  TRecordedControls state;
   EXPECT_EQ(RunAndReport(records, weights, state), "List index (1) out of bounds");
   EXPECT_EQ(weights.SubItem(0, 1), "012,0") << "rows before it stay normalised";
   EXPECT_EQ(state.events, (Strings{"lamp1 yellow"}));
@@ -204,7 +204,7 @@ TEST(PositionalTransfer, RowAfterRowFromTheTestRows) {
   TTable records, weights;
   AddRecords(records, Strings(14, "0000000"));
   AddWeights(weights, {{"x", "1"}, {"y", "22"}, {"z", "333"}, {"unused", "4444"}});
-  TTransferState state;
+  TRecordedControls state;
   state.mode = 1;
   state.testRows = "10";
   state.edit1 = "3";
@@ -240,7 +240,7 @@ TEST(PositionalTransfer, Limits) {
     TTable records, weights;
     AddRecords(records, Strings(4, "0000000"));
     for (int i = 0; i < c.weightRows; ++i) AddWeights(weights, {{"t", "v" + std::to_string(i)}});
-    TTransferState state;
+    TRecordedControls state;
     state.mode = 1;
     state.testRows = c.testRows;
     state.edit1 = c.edit1;
