@@ -8,7 +8,7 @@
 #include "merge/Transfer.h"
 #include "merge/WeightReset.h"
 #include "records/KarvonLoading.h"
-#include "toolkit/Application.h"
+#include "widgets/Application.h"
 #include "toolkit/FileNames.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/ProgramFolder.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "controls/bgraExLed.h"
-#include "toolkit/Dialogs.h"
+#include "widgets/Dialogs.h"
 #include "toolkit/ProgramFolder.h"
-#include "toolkit/Widgets.h"
+#include "widgets/Widgets.h"
 #include "ui_Unit1.h"
 
 class TForm1 : public QWidget, public Ui::TForm1 {

@@ -4,7 +4,7 @@
 #include <QApplication>
 
 #include "app/Unit1.h"
-#include "toolkit/Application.h"
+#include "widgets/Application.h"
 
 int main(int argc, char** argv) {
   // Qt takes text and file names as UTF-8 and scales windows from 96 pixels

@@ -30,7 +30,7 @@
 #include "app/Unit1.h"
 #include "bench/Generate.h"
 #include "support/FakeDialogs.h"
-#include "toolkit/Application.h"
+#include "widgets/Application.h"
 #include "toolkit/ProgramFolder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <deque>
 #include <optional>
 
-#include "toolkit/Dialogs.h"
+#include "widgets/Dialogs.h"
 
 class TFakeDialogs : public TDialogs {
  public:

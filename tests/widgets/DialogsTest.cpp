@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "support/QtPrint.h"
-#include "toolkit/Application.h"
-#include "toolkit/Dialogs.h"
-#include "toolkit/Memo.h"
+#include "widgets/Application.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Memo.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "support/QtPrint.h"
 #include "support/ScreenReader.h"
-#include "toolkit/Memo.h"
+#include "widgets/Memo.h"
 
 namespace {
 

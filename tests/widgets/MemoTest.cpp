@@ -9,7 +9,7 @@
 
 #include "support/QtPrint.h"
 #include "support/TestFiles.h"
-#include "toolkit/Memo.h"
+#include "widgets/Memo.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QAbstractItemModelTester>
 
-#include "toolkit/TableModel.h"
+#include "widgets/TableModel.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/MemoLines.h"
-#include "toolkit/MemoRows.h"
+#include "widgets/MemoLines.h"
+#include "widgets/MemoRows.h"
 #include "toolkit/PodBuffer.h"
 
 class QMenu;

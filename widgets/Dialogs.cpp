@@ -1,4 +1,4 @@
-#include "toolkit/Dialogs.h"
+#include "widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "toolkit/Application.h"
+#include "widgets/Application.h"
 
 namespace {
 TDialogs* current = nullptr;

@@ -1,4 +1,4 @@
-#include "toolkit/MemoLines.h"
+#include "widgets/MemoLines.h"
 
 #include <algorithm>
 #include <cstring>

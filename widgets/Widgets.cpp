@@ -1,4 +1,4 @@
-#include "toolkit/Widgets.h"
+#include "widgets/Widgets.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

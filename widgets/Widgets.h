@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "toolkit/Colors.h"
-#include "toolkit/Memo.h"
+#include "widgets/Memo.h"
 #include "toolkit/Table.h"
-#include "toolkit/TableModel.h"
+#include "widgets/TableModel.h"
 
 QColor ToQColor(TColor color);
 

@@ -1,4 +1,4 @@
-#include "toolkit/Memo.h"
+#include "widgets/Memo.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "toolkit/MemoAccessible.h"
+#include "widgets/MemoAccessible.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "toolkit/Application.h"
+#include "widgets/Application.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "toolkit/Dialogs.h"
+#include "widgets/Dialogs.h"
 #include "toolkit/Errors.h"
 
 namespace {

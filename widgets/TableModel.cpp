@@ -1,4 +1,4 @@
-#include "toolkit/TableModel.h"
+#include "widgets/TableModel.h"
 
 #include <QStringDecoder>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "toolkit/MemoAccessible.h"
+#include "widgets/MemoAccessible.h"
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
-#include "toolkit/Memo.h"
+#include "widgets/Memo.h"
 
 namespace {
 
