@@ -17,7 +17,7 @@ QString LampColourWord(TColor color) {
 }
 
 TLampAccessible::TLampAccessible(TbgraLedEx* lamp)
-    : QAccessibleWidget(lamp, QAccessible::Indicator) {}
+    : QAccessibleWidget(lamp, QAccessible::Graphic) {}
 
 QString TLampAccessible::text(QAccessible::Text t) const {
   const QString word = LampColourWord(static_cast<const TbgraLedEx*>(widget())->Color());

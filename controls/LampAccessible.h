@@ -1,5 +1,5 @@
 #pragma once
-// The lamp as a screen reader meets it: an indicator whose name ends in the
+// The lamp as a screen reader meets it: a picture whose name ends in the
 // colour it shows, in the operator's words ("piros", "sárga", "zöld"), which
 // is also its value.
 

@@ -357,7 +357,7 @@ TEST(LampAccessibility, NameTellsTheColourShownAndFollowsIt) {
   lamp.setAccessibleName(QStringLiteral("Átalakítás jelzőlámpája"));
   QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&lamp);
   ASSERT_TRUE(shown);
-  EXPECT_EQ(shown->role(), QAccessible::Indicator);
+  EXPECT_EQ(shown->role(), QAccessible::Graphic) << "a picture (the AT-SPI bridge has no role for an indicator)";
   const struct {
     TColor colour;
     const char* word;

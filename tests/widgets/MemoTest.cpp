@@ -147,6 +147,21 @@ TEST(MemoBytes, TextMapsToBytesBothWays) {
   EXPECT_EQ(WithPlainLineEnds(QStringLiteral("a\r\nb\rc\nd")), QStringLiteral("a\nb\nc\nd"));
 }
 
+TEST(MemoBytes, PlainAsciiIsSpaceToTildeAtEveryPlace) {
+  // Plain ASCII lines take one row without a layout; every other byte, at
+  // any place of a long line, sends the line to a layout.
+  const std::string plain(40, 'x');
+  EXPECT_TRUE(IsPlainAscii(plain));
+  EXPECT_TRUE(IsPlainAscii(" ~"));
+  for (const char odd : {'\x1f', '\x7f', '\x80', '\xff', '\t', '\n', '\0'}) {
+    for (const std::size_t at : {0u, 7u, 8u, 15u, 33u, 39u}) {
+      std::string line = plain;
+      line[at] = odd;
+      EXPECT_FALSE(IsPlainAscii(line)) << int(static_cast<unsigned char>(odd)) << " at " << at;
+    }
+  }
+}
+
 TEST(MemoEditor, InputMethodCommitsComposedCharacters) {
   TMemo memo;
   memo.resize(208, 187);
