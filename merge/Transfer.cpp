@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
-#include <future>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
+#include "merge/SequenceIndex.h"
 #include "records/KarvonFormat.h"
-#include "toolkit/Beside.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
 #include "toolkit/PodBuffer.h"
@@ -57,73 +56,6 @@ std::string SaveNameProposal(const TTable& records) {
   name += ".txt";
   return name;
 }
-
-// For each sequence number, the first record row (counted from the test
-// rows) that carries it. Sequence numbers are mostly a dense range, which an
-// array serves with one look-up; anything else goes to an open-addressing map.
-class TFirstRowBySequence {
- public:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  // A row whose stripped text is not the plain decimal text of its number
-  // ("+42", " 42") is marked, so the log shows its text as it stands.
-  static constexpr std::uint32_t kOddText = 0x80000000u;
-
-  void Build(const TPodBuffer<std::int32_t>& numbers, const TPodBuffer<bool>& oddText) {
-    if (numbers.empty()) return;
-    std::int64_t low = numbers[0], high = numbers[0];
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      const std::int32_t n = numbers[i];
-      low = std::min<std::int64_t>(low, n);
-      high = std::max<std::int64_t>(high, n);
-    }
-    const std::int64_t range = high - low + 1;
-    dense_ = range <= 2 * static_cast<std::int64_t>(numbers.size()) + 1024;
-    if (dense_) {
-      low_ = low;
-      rows_.assign(static_cast<std::size_t>(range), kNone);
-    } else {
-      std::size_t capacity = 16;
-      while (capacity < numbers.size() * 2) capacity *= 2;
-      keys_.assign(capacity, 0);
-      rows_.assign(capacity, kNone);
-      mask_ = capacity - 1;
-    }
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      std::uint32_t& slot = Slot(numbers[i]);
-      if (slot == kNone) slot = static_cast<std::uint32_t>(i) | (oddText[i] ? kOddText : 0);
-    }
-  }
-  std::uint32_t Find(std::int32_t number) const {
-    if (rows_.empty()) return kNone;
-    if (dense_) {
-      const std::int64_t at = static_cast<std::int64_t>(number) - low_;
-      return at < 0 || at >= static_cast<std::int64_t>(rows_.size())
-                 ? kNone
-                 : rows_[static_cast<std::size_t>(at)];
-    }
-    return rows_[Probe(number)];
-  }
-
- private:
-  // The map's slot of the number: its own, or the empty one it would take.
-  std::size_t Probe(std::int32_t number) const {
-    std::size_t i = (static_cast<std::uint32_t>(number) * 2654435761u) & mask_;
-    while (rows_[i] != kNone && keys_[i] != number) i = (i + 1) & mask_;
-    return i;
-  }
-  std::uint32_t& Slot(std::int32_t number) {
-    if (dense_) return rows_[static_cast<std::size_t>(number - low_)];
-    const std::size_t i = Probe(number);
-    keys_[i] = number;
-    return rows_[i];
-  }
-  bool dense_ = false;
-  std::int64_t low_ = 0;
-  // In huge pages: each look-up lands anywhere in them.
-  TPodBuffer<std::int32_t> keys_;
-  TPodBuffer<std::uint32_t> rows_;
-  std::size_t mask_ = 0;
-};
 
 // The plain decimal text of a number: what IntToStr gives back.
 bool IsPlainDecimal(std::string_view text) {
@@ -175,15 +107,12 @@ void NormaliseWeights(TTable& weights, TTransferControls& controls) {
 
 namespace {
 
-std::int64_t splitFromRows = 65536;
-
 // The record rows from the test rows on, up to the first whose sequence
 // number does not convert (`failingRow`, or -1): each number's first row.
 struct TRecordIndex {
-  std::int64_t testRows = -1;
+  std::int64_t testRows = 0;
   std::int64_t failingRow = -1;
   TFirstRowBySequence firstRow;
-  std::exception_ptr error;  // made beforehand: raised where it is used
 };
 
 TRecordIndex IndexRecords(const TTable& records, std::int64_t testRows) {
@@ -210,26 +139,9 @@ TRecordIndex IndexRecords(const TTable& records, std::int64_t testRows) {
     numbers.push_back(number);
     oddText.push_back(!IsPlainDecimal(text));
   }
-  if (recordRows - testRows >= std::int64_t{TFirstRowBySequence::kOddText}) throw std::bad_alloc();
+  if (recordRows - testRows >= TFirstRowBySequence::kMostRows) throw std::bad_alloc();
   index.firstRow.Build(numbers, oddText);
   return index;
-}
-
-// The weights' numbers of rows [from, to) and the record row each finds, up
-// to the first number that does not convert; returns that row, or `to`.
-std::int64_t LookUpWeights(const TTable& weights, const TFirstRowBySequence& firstRow,
-                           std::int64_t from, std::int64_t to, std::int32_t* wanted,
-                           std::uint32_t* found) {
-  std::int64_t stop = to;
-  for (std::int64_t j = from; j < to; ++j) {
-    if (!TryStrToInt(Trim(weights.SubItem(j, 0)), wanted[j])) {
-      stop = j;
-      break;
-    }
-  }
-  // The look-ups in a loop of their own, where their memory reads overlap.
-  for (std::int64_t j = from; j < stop; ++j) found[j] = firstRow.Find(wanted[j]);
-  return stop;
 }
 
 // One transfer run's weight rows: the numbers, their record rows, and what
@@ -239,26 +151,25 @@ class TMatchedRows {
   TMatchedRows(TTable& records, const TTable& weights, const TRecordIndex& index)
       : records_(records), weights_(weights), index_(index) {}
 
-  // Converts and looks up every weight row, the second half beside the first
-  // when there are many; returns the row whose number does not convert, or
-  // the row count.
+  // Converts every weight row's number and looks it up, up to the first
+  // number that does not convert; returns that row, or the row count.
   std::int64_t LookUp() {
     const std::int64_t rows = weights_.Count();
     wanted_.resize(static_cast<std::size_t>(rows));
     found_.resize(static_cast<std::size_t>(rows));
-    std::int32_t* wanted = wanted_.data();
-    std::uint32_t* found = found_.data();
-    const TFirstRowBySequence& firstRow = index_.firstRow;
-    if (rows < splitFromRows) return LookUpWeights(weights_, firstRow, 0, rows, wanted, found);
-    const std::int64_t middle = rows / 2;
-    auto second =
-        Beside([&] { return LookUpWeights(weights_, firstRow, middle, rows, wanted, found); });
-    const std::int64_t stop = LookUpWeights(weights_, firstRow, 0, middle, wanted, found);
-    if (stop < middle) {
-      second.wait();  // what the second half met comes after this row
-      return stop;
+    std::int64_t converted = rows;
+    for (std::int64_t j = 0; j < rows; ++j) {
+      if (!TryStrToInt(Trim(weights_.SubItem(j, 0)), wanted_[static_cast<std::size_t>(j)])) {
+        converted = j;
+        break;
+      }
     }
-    return second.get();
+    // The look-ups in a loop of their own, where their memory reads overlap.
+    for (std::int64_t j = 0; j < converted; ++j) {
+      found_[static_cast<std::size_t>(j)] =
+          index_.firstRow.Find(wanted_[static_cast<std::size_t>(j)]);
+    }
+    return converted;
   }
 
   // The first of rows [0, converted) whose write or log line would raise:
@@ -275,20 +186,9 @@ class TMatchedRows {
     return converted;
   }
 
-  // Row j written and logged, raising where the plain search would.
-  void Row(std::int64_t j, TLogLines& log) {
-    const std::uint32_t row = found_[static_cast<std::size_t>(j)];
-    if (row != TFirstRowBySequence::kNone) {
-      WriteRow(j, row);
-    } else if (index_.failingRow >= 0) {
-      FailRecord();
-    }
-    LogRows(j, j + 1, log);
-  }
-
   // Rows [from, to) written, none of them failing; the record row met a few
   // weight rows ahead is fetched meanwhile.
-  void WriteRows(std::int64_t from, std::int64_t to) {
+  void Write(std::int64_t from, std::int64_t to) {
     constexpr std::int64_t kAhead = 8;
     for (std::int64_t j = from; j < to; ++j) {
       if (j + kAhead < to) {
@@ -301,19 +201,11 @@ class TMatchedRows {
     }
   }
 
-  // The log lines of rows [from, to), none of them failing. A row whose
-  // record number is logged as its text reads the records: while they are
-  // written elsewhere, `besideWrites` stops the lines before such a row.
-  // Returns the row the lines end before.
-  std::int64_t LogRows(std::int64_t from, std::int64_t to, TLogLines& log,
-                       bool besideWrites = false) const {
+  // The log lines of rows [from, to), none of them failing.
+  void Log(std::int64_t from, std::int64_t to, TLogLines& log) const {
     for (std::int64_t j = from; j < to; ++j) {
       const std::int32_t number = wanted_[static_cast<std::size_t>(j)];
       const std::uint32_t row = found_[static_cast<std::size_t>(j)];
-      if (besideWrites && row != TFirstRowBySequence::kNone &&
-          (row & TFirstRowBySequence::kOddText)) {
-        return j;
-      }
       char line[64];
       char* end = std::to_chars(line, line + sizeof line, number).ptr;
       if (row == TFirstRowBySequence::kNone) {
@@ -330,12 +222,18 @@ class TMatchedRows {
         log.Add({line, static_cast<std::size_t>(end - line)});
       }
     }
-    return to;
   }
 
-  [[noreturn]] void FailRecord() const {
-    StrToInt(StripLeadingZeros(records_.SubItem(index_.failingRow, kBsorszSubItem)));
-    throw std::logic_error("a failing record number converted");
+  // Raises what failing row j meets: its weight column missing where its
+  // weight is read, or the record number that does not convert.
+  [[noreturn]] void Raise(std::int64_t j) const {
+    const std::uint32_t row = found_[static_cast<std::size_t>(j)];
+    if (row != TFirstRowBySequence::kNone) weights_.SubItem(j, WeightColumn);
+    RaiseRecordNumber();
+  }
+
+  [[noreturn]] void RaiseRecordNumber() const {
+    RaiseConvertError(StripLeadingZeros(records_.SubItem(index_.failingRow, kBsorszSubItem)));
   }
 
  private:
@@ -354,15 +252,16 @@ class TMatchedRows {
   TPodBuffer<std::uint32_t> found_;
 };
 
+}  // namespace
+
 // Each weight row's search walks the record rows from the test-row count T on
 // and stops at the first row whose sequence number equals the weight's, or
 // fails at the first row whose sequence number is not an integer. One pass
 // over the records finds, for every number, its first row before that failing
-// row, so each search is one look-up with the same outcome as the walk.
-// `prepared` is that pass when it was made beforehand, for some test-row
-// count.
-void RunMatched(TTable& records, const TTable& weights, TTransferControls& controls,
-                TRecordIndex* prepared) {
+// row, so each search is one look-up with the same outcome as the walk. The
+// run is then: look up every weight row, find the first row that raises,
+// write and log the rows before it, raise.
+void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
   controls.SetTransferLamp(clYellow);
   const std::int64_t weightRows = weights.Count();
   if (weightRows > 0) {
@@ -372,69 +271,32 @@ void RunMatched(TTable& records, const TTable& weights, TTransferControls& contr
       // converted once, where the first search converts it.
       const std::int64_t testRows = StrToInt(controls.TestRowsText());
       if (testRows < 0 || testRows >= records.Count()) RaiseListIndexError(testRows);
-      TRecordIndex own;
-      if (prepared == nullptr || prepared->testRows != testRows) {
-        own = IndexRecords(records, testRows);
-        prepared = &own;
-      }
-      if (prepared->error) std::rethrow_exception(prepared->error);
-      TMatchedRows rows(records, weights, *prepared);
-
+      const TRecordIndex index = IndexRecords(records, testRows);
+      TMatchedRows rows(records, weights, index);
       // At the first step of every search the record's number is converted
       // before the weight's.
-      if (prepared->failingRow == testRows) rows.FailRecord();
+      if (index.failingRow == testRows) rows.RaiseRecordNumber();
 
-      // The weights' numbers and their look-ups first, up to the first number
-      // that does not convert; then the rows in order, each written and
-      // logged, up to the first that raises. The first row goes alone, as it
-      // sets the save name; the rest are written while their log lines are
-      // made beside.
       const std::int64_t converted = rows.LookUp();
       const std::int64_t failing = rows.FirstFailing(converted);
-      log.Reserve(static_cast<std::size_t>(converted) * 16);
+      log.Reserve(static_cast<std::size_t>(failing) * 16);
       if (failing > 0) {
-        rows.Row(0, log);
-        // Record row 1 is never written here, so the proposal is the same
-        // text after every weight row: set once, where the first row sets it.
+        // The first row goes alone, as it sets the save name. Record row 1 is
+        // never written here, so the proposal is the same text after every
+        // weight row: set once, where the first row sets it.
+        rows.Write(0, 1);
+        rows.Log(0, 1, log);
         controls.SetSaveName(SaveNameProposal(records));
-        if (failing - 1 < splitFromRows) {
-          rows.WriteRows(1, failing);
-          rows.LogRows(1, failing, log);
-        } else {
-          // The writes take about as long as a third of the log lines: this
-          // thread writes, then makes the last quarter of the lines.
-          const std::int64_t middle = 1 + (failing - 1) / 4 * 3;
-          auto logged = Beside([&] { return rows.LogRows(1, middle, log, true); });
-          TLogLines last;
-          try {
-            rows.WriteRows(1, failing);
-            last.Reserve(static_cast<std::size_t>(failing - middle) * 16);
-            rows.LogRows(middle, failing, last);
-          } catch (...) {
-            logged.wait();
-            throw;
-          }
-          rows.LogRows(logged.get(), middle, log);
-          log.Append(last);
-        }
+        rows.Write(1, failing);
+        rows.Log(1, failing, log);
       }
-      // The failing row raises; the rows after it are never reached.
-      for (std::int64_t j = failing; j < converted; ++j) rows.Row(j, log);
-      // The weight row whose number does not convert raises its error here.
-      if (converted < weightRows) StrToInt(Trim(weights.SubItem(converted, 0)));
+      // The failing row raises; the rows after it are never reached. Else
+      // the weight row whose number does not convert raises its error.
+      if (failing < converted) rows.Raise(failing);
+      if (converted < weightRows) RaiseConvertError(Trim(weights.SubItem(converted, 0)));
     });
   }
   controls.SetTransferLamp(clGreen);
-}
-
-}  // namespace
-
-void SetTransferSplitFromRowsForTesting(std::int64_t rows) {
-  splitFromRows = rows > 0 ? rows : 65536;
-}
-
-void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
-  RunMatched(records, weights, controls, nullptr);
 }
 
 void PositionalTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
@@ -471,35 +333,8 @@ void RunTransfer(TTable& records, TTable& weights, TTransferControls& controls) 
       controls.ShowMessage(kNoWeightColumnMessage);
       return;
   }
-  // The records' pass of the matched transfer reads only the records, so
-  // for large tables it is made beside the normalisation, which changes only
-  // the weights.
-  std::future<TRecordIndex> index;
-  std::int32_t testRows = 0;
-  if (controls.TransferMode() == 0 && weights.Count() > 0 && records.Count() >= splitFromRows &&
-      &records != &weights && TryStrToInt(controls.TestRowsText(), testRows) && testRows >= 0 &&
-      testRows < records.Count()) {
-    index = Beside([&] {
-      try {
-        return IndexRecords(records, testRows);
-      } catch (...) {
-        TRecordIndex failed;
-        failed.testRows = testRows;
-        failed.error = std::current_exception();
-        return failed;
-      }
-    });
-  }
-  try {
-    NormaliseWeights(weights, controls);
-  } catch (...) {
-    if (index.valid()) index.wait();
-    throw;
-  }
-  // Without the pass made beforehand its test-row count is -1, matching none.
-  TRecordIndex prepared;
-  if (index.valid()) prepared = index.get();
-  if (controls.TransferMode() == 0) RunMatched(records, weights, controls, &prepared);
+  NormaliseWeights(weights, controls);
+  if (controls.TransferMode() == 0) MatchedTransfer(records, weights, controls);
   if (controls.TransferMode() == 1) PositionalTransfer(records, weights, controls);
   controls.EnableSave();
 }

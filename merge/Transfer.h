@@ -94,7 +94,3 @@ void RunTransfer(TTable& records, TTable& weights, TTransferControls& controls);
 void NormaliseWeights(TTable& weights, TTransferControls& controls);
 void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& controls);
 void PositionalTransfer(TTable& records, const TTable& weights, TTransferControls& controls);
-
-// From how many rows the matched transfer splits its work over two threads;
-// 0 restores the default. For tests.
-void SetTransferSplitFromRowsForTesting(std::int64_t rows);

@@ -35,8 +35,7 @@ std::string RandomWeight(std::mt19937& rng, int i) {
   }
 }
 
-// Each round runs the transfer alone and within the whole run; with its work
-// on one thread, and split over two from the first row on.
+// Each round runs the transfer alone and within the whole run.
 TEST(MatchedTransferProperty, AgreesWithThePlainSearch) {
   std::mt19937 rng(20261215);
   WeightColumn = 1;
@@ -54,46 +53,41 @@ TEST(MatchedTransferProperty, AgreesWithThePlainSearch) {
       short_rows.push_back(std::uniform_int_distribution<int>(0, 30)(rng) == 0);
     }
     const std::string testRows = std::to_string(t);
-    for (const bool split : {false, true}) {
-      SetTransferSplitFromRowsForTesting(split ? 1 : 0);
-      for (const bool inRun : {false, true}) {
-        TTable plainRecords, fastRecords, weights;
-        AddRecords(plainRecords, numbers);
-        AddRecords(fastRecords, numbers);
-        for (int i = 0; i < weightRows; ++i) {
-          // A row without its weight column fails where its weight is read.
-          const std::string_view fields[] = {rows[i].first, rows[i].second};
-          weights.AppendRowCaptionFirst(fields, short_rows[i] ? 1 : 2);
-        }
-        if (inRun) {
-          // The whole run normalises first; normalised twice is the same.
-          TRecordedControls quiet;
-          try {
-            NormaliseWeights(weights, quiet);
-          } catch (const EToolkitError&) {
-            continue;  // the run would stop there, before any transfer
-          }
-          ++whole;
-        }
-        const TOutcome expected = PlainSearch(plainRecords, weights, testRows);
-        const TOutcome actual = Fast(fastRecords, weights, testRows, inRun);
-        const std::string where = "round " + std::to_string(round) + (split ? " split" : "") +
-                                  (inRun ? " in the run" : "");
-        ASSERT_EQ(actual.error, expected.error) << where;
-        ASSERT_EQ(actual.log, expected.log) << where;
-        ASSERT_EQ(actual.weights, expected.weights) << where;
-        if (weightRows > 0) {
-          ASSERT_EQ(actual.saveName, expected.saveName) << where;
-        }
-        (expected.error.empty() ? clean : errors)++;
+    for (const bool inRun : {false, true}) {
+      TTable plainRecords, fastRecords, weights;
+      AddRecords(plainRecords, numbers);
+      AddRecords(fastRecords, numbers);
+      for (int i = 0; i < weightRows; ++i) {
+        // A row without its weight column fails where its weight is read.
+        const std::string_view fields[] = {rows[i].first, rows[i].second};
+        weights.AppendRowCaptionFirst(fields, short_rows[i] ? 1 : 2);
       }
+      if (inRun) {
+        // The whole run normalises first; normalised twice is the same.
+        TRecordedControls quiet;
+        try {
+          NormaliseWeights(weights, quiet);
+        } catch (const EToolkitError&) {
+          continue;  // the run would stop there, before any transfer
+        }
+        ++whole;
+      }
+      const TOutcome expected = PlainSearch(plainRecords, weights, testRows);
+      const TOutcome actual = Fast(fastRecords, weights, testRows, inRun);
+      const std::string where = "round " + std::to_string(round) + (inRun ? " in the run" : "");
+      ASSERT_EQ(actual.error, expected.error) << where;
+      ASSERT_EQ(actual.log, expected.log) << where;
+      ASSERT_EQ(actual.weights, expected.weights) << where;
+      if (weightRows > 0) {
+        ASSERT_EQ(actual.saveName, expected.saveName) << where;
+      }
+      (expected.error.empty() ? clean : errors)++;
     }
   }
-  SetTransferSplitFromRowsForTesting(0);
   // Both kinds of outcome must have been exercised for the comparison to mean anything.
   EXPECT_GT(clean, 800);
   EXPECT_GT(errors, 800);
-  EXPECT_GT(whole, 4000);
+  EXPECT_GT(whole, 2000);
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// For each sequence number, the first record row (counted from the test
+// rows) that carries it. Sequence numbers are mostly a dense range, which an
+// array serves with one look-up; anything else goes to an open-addressing map.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "toolkit/PodBuffer.h"
+
+class TFirstRowBySequence {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  // A row whose stripped text is not the plain decimal text of its number
+  // ("+42", " 42") is marked, so the log shows its text as it stands.
+  static constexpr std::uint32_t kOddText = 0x80000000u;
+  // Rows from this many on cannot be told apart from the mark.
+  static constexpr std::int64_t kMostRows = kOddText;
+
+  // `numbers[i]` is the number of row i; `oddText[i]` marks its text.
+  void Build(const TPodBuffer<std::int32_t>& numbers, const TPodBuffer<bool>& oddText);
+  // The first row of `number` with its mark, or kNone.
+  std::uint32_t Find(std::int32_t number) const {
+    if (rows_.empty()) return kNone;
+    if (dense_) {
+      const std::int64_t at = static_cast<std::int64_t>(number) - low_;
+      return at < 0 || at >= static_cast<std::int64_t>(rows_.size())
+                 ? kNone
+                 : rows_[static_cast<std::size_t>(at)];
+    }
+    return rows_[Probe(number)];
+  }
+  // Whether the numbers were a dense range, kept in an array.
+  bool Dense() const { return dense_; }
+
+ private:
+  // The map's slot of the number: its own, or the empty one it would take.
+  // The multiplied number's high bits pick the slot: its low bits would
+  // keep the low bits' pattern (numbers that step by a power of two would
+  // all meet in a few slots).
+  std::size_t Probe(std::int32_t number) const {
+    std::size_t i = static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(number)) * 0x9E3779B97F4A7C15ull) >>
+        shift_);
+    while (rows_[i] != kNone && keys_[i] != number) i = (i + 1) & mask_;
+    return i;
+  }
+  std::uint32_t& Slot(std::int32_t number);
+
+  bool dense_ = false;
+  std::int64_t low_ = 0;
+  // In huge pages: each look-up lands anywhere in them.
+  TPodBuffer<std::int32_t> keys_;
+  TPodBuffer<std::uint32_t> rows_;
+  std::size_t mask_ = 0;
+  int shift_ = 64;  // 64 less the slots' bits
+};
