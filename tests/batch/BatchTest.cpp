@@ -43,6 +43,19 @@ class BatchTest : public testing::Test {
     WriteBytes(csv, "43;12,5;9\r\n042;7;99\r\n77;1;1\r\n");
   }
 
+  // The fixture's pair, column 2, two test rows, into `folder` under `name`.
+  QStringList Arguments(const QString& folder, const QString& name) const {
+    return {karvon,
+            csv,
+            QStringLiteral("--column"),
+            QStringLiteral("2"),
+            QStringLiteral("--test-rows"),
+            QStringLiteral("2"),
+            QStringLiteral("--out"),
+            folder,
+            QStringLiteral("--name"),
+            name};
+  }
   QString Out(const char* who, const QString& file) {
     return dir.filePath(QString::fromUtf8(who) + u'/' + file);
   }
@@ -103,16 +116,7 @@ TEST_F(BatchTest, SameFilesAsTheWindow) {
 
 TEST_F(BatchTest, ExitStatuses) {
   const QString folder = dir.filePath(QStringLiteral("batch"));
-  const QStringList base{karvon,
-                         csv,
-                         QStringLiteral("--column"),
-                         QStringLiteral("2"),
-                         QStringLiteral("--test-rows"),
-                         QStringLiteral("2"),
-                         QStringLiteral("--out"),
-                         folder,
-                         QStringLiteral("--name"),
-                         QStringLiteral("keep.txt")};
+  const QStringList base = Arguments(folder, QStringLiteral("keep.txt"));
   TRun run = Batch(base);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string saved = ReadBytes(folder + QStringLiteral("/Osszefuzott/keep.txt"));
@@ -209,16 +213,7 @@ namespace {
 // stands under the name is kept and nothing is written.
 TEST_F(BatchTest, ReplacingIsReportedAndNoClobberKeepsTheFiles) {
   const QString folder = dir.filePath(QStringLiteral("batch"));
-  const QStringList base{karvon,
-                         csv,
-                         QStringLiteral("--column"),
-                         QStringLiteral("2"),
-                         QStringLiteral("--test-rows"),
-                         QStringLiteral("2"),
-                         QStringLiteral("--out"),
-                         folder,
-                         QStringLiteral("--name"),
-                         QStringLiteral("n.txt")};
+  const QStringList base = Arguments(folder, QStringLiteral("n.txt"));
   const std::string merged = folder.toStdString() + "/Osszefuzott/n.txt";
   const std::string log = folder.toStdString() + "/log/n.txt.log";
   TRun run = Batch(base);

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <vector>
 
+#include "support/MemoBytes.h"
 #include "support/QtPrint.h"
 #include "support/ScreenReader.h"
 #include "widgets/Memo.h"
@@ -27,15 +28,6 @@ class Accessible : public testing::Test {
   TScreenReader reader;
   TMemo memo;
 };
-
-std::string Bytes(const TMemo& memo) {
-  std::string bytes;
-  memo.ForEachLine([&](std::string_view line) {
-    bytes += line;
-    bytes += '\n';
-  });
-  return bytes;
-}
 
 TEST_F(Accessible, MemoIsNamedEditableTextOfManyLines) {
   QAccessibleInterface* memoInterface = Interface();
@@ -110,9 +102,9 @@ TEST_F(Accessible, LinesAreReplacedAndTheReaderIsTold) {
   QTest::keyClicks(&memo, QStringLiteral("ok"));
   ASSERT_GE(count(QAccessible::TextInserted), 2);
   EXPECT_EQ(reader.events[0].type, QAccessible::TextCaretMoved);
-  const auto inserted =
-      std::find_if(reader.events.begin(), reader.events.end(),
-                   [](const TScreenReader::TEvent& e) { return e.type == QAccessible::TextInserted; });
+  const auto inserted = std::find_if(
+      reader.events.begin(), reader.events.end(),
+      [](const TScreenReader::TEvent& e) { return e.type == QAccessible::TextInserted; });
   EXPECT_EQ(inserted->text, QStringLiteral("o"));
   EXPECT_EQ(reader.Count(QAccessible::TextInserted, &memo), 2) << "one for each key";
 }

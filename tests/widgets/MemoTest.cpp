@@ -7,6 +7,7 @@
 #include <QTest>
 #include <memory>
 
+#include "support/MemoBytes.h"
 #include "support/QtPrint.h"
 #include "support/TestFiles.h"
 #include "widgets/Memo.h"
@@ -104,16 +105,6 @@ TEST(Memo, AMillionLinesAppendAndPaint) {
 
 namespace {
 
-// The memo's bytes, lines joined by '\n', exactly as the save writes them.
-std::string Bytes(const TMemo& memo) {
-  std::string bytes;
-  memo.ForEachLine([&](std::string_view line) {
-    bytes += line;
-    bytes += '\n';
-  });
-  return bytes;
-}
-
 TEST(MemoBytes, EditsKeepEveryByteTheyDoNotTouch) {
   // Latin-2 bytes, a lone continuation byte, a cut sequence, a tab.
   const std::string log = "\xe1rv\xedz\n\x80x\ty\n42->\xc3\n";
@@ -135,9 +126,15 @@ TEST(MemoBytes, EditsKeepEveryByteTheyDoNotTouch) {
 }
 
 TEST(MemoBytes, TextMapsToBytesBothWays) {
-  const std::string cases[] = {"", "plain", "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91", "\xff\xfe",
-                               "\xed\xb2\x80", "\xf0\x9f\x92\x80 skull", "\xc0\xaf overlong",
-                               "\xf4\x90\x80\x80 beyond", "cut \xe2\x82"};
+  const std::string cases[] = {"",
+                               "plain",
+                               "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91",
+                               "\xff\xfe",
+                               "\xed\xb2\x80",
+                               "\xf0\x9f\x92\x80 skull",
+                               "\xc0\xaf overlong",
+                               "\xf4\x90\x80\x80 beyond",
+                               "cut \xe2\x82"};
   for (const std::string& bytes : cases) {
     EXPECT_EQ(EncodeLine(DecodeLine(bytes)), bytes) << bytes;
   }
@@ -237,8 +234,9 @@ TEST(MemoEditor, StandardContextMenu) {
   const auto actions = [](QMenu* menu) {
     QStringList names;
     for (QAction* a : menu->actions()) {
-      names << (a->isSeparator() ? QStringLiteral("|")
-                                 : a->objectName() + (a->isEnabled() ? QString() : QStringLiteral("-")));
+      names << (a->isSeparator()
+                    ? QStringLiteral("|")
+                    : a->objectName() + (a->isEnabled() ? QString() : QStringLiteral("-")));
     }
     return names.join(u' ');
   };
@@ -264,7 +262,8 @@ TEST(MemoEditor, StandardContextMenu) {
   EXPECT_EQ(Bytes(memo), "1->1\n");
 
   // A right click opens it at the pointer.
-  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), memo.mapToGlobal(QPoint(20, 20)));
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20),
+                          memo.mapToGlobal(QPoint(20, 20)));
   QCoreApplication::sendEvent(memo.viewport(), &click);
   auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   ASSERT_TRUE(shown);
