@@ -20,14 +20,15 @@ ASAN_OPTIONS=halt_on_error=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:prin
 
 # The tests that start threads once more under ThreadSanitizer, halting on the
 # first report: the core's toolkit and merge tests, and the batch command run
-# as a process by the robustness tests.
+# as a process by the robustness tests and the golden cases.
 tsan="-fsanitize=thread -fno-omit-frame-pointer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOXBELT_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" >/dev/null
-cmake --build build-tsan -j"$(nproc)" --target test_toolkit test_merge test_robustness oxbelt-batch
+cmake --build build-tsan -j"$(nproc)" --target test_toolkit test_merge test_robustness test_cases \
+  oxbelt-batch
 TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" \
-  -R '^(test_toolkit|test_merge|test_robustness)$' </dev/null
+  -R '^(test_toolkit|test_merge|test_robustness|test_cases)$' </dev/null
 
 # The packages, built, validated, unpacked and used as a user gets them.
 scripts/package-test.sh
