@@ -1,6 +1,5 @@
 #include "merge/Save.h"
 
-#include <cerrno>
 #include <exception>
 #include <optional>
 
@@ -44,39 +43,6 @@ std::string SaveSuccessMessage(const TSavePaths& paths) {
   return "A mentés sikeres! Útvonal: " + paths.merged + "\r\nLog: " + paths.log;
 }
 
-namespace {
-
-// One of the two output folders, opened and checked for the file it takes.
-struct TOutputFolder {
-  platform::TSaveFolder folder;
-  std::string name;  // of the file saved into it
-  std::string path;  // of that file, as messages give it
-
-  void Open(const std::string& folderName) {
-    if (platform::TStatus opened = folder.Open(folderName)) {
-      RaiseCreateError(path, opened.Reason());
-    }
-  }
-  void Lock() {
-    if (platform::TStatus locked = folder.Lock()) RaiseCreateError(path, locked.Reason());
-    folder.RemoveStaleTemporaries();
-  }
-  // True when a file stands under the name already.
-  bool Check(bool replaceExisting) {
-    if (platform::TStatus target = folder.CheckTarget(name)) {
-      RaiseCreateError(path, target.Reason());
-    }
-    const bool present = folder.Holds(name);
-    if (present && !replaceExisting) RaiseCreateError(path, platform::Describe(EEXIST));
-    return present;
-  }
-  void Sync() {
-    if (platform::TStatus synced = folder.Sync()) RaiseWriteError(path, synced.Reason());
-  }
-};
-
-}  // namespace
-
 TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
                      TSaveControls& controls, const TSaveOptions& options) {
   const std::string saveName = controls.SaveName();
@@ -84,8 +50,9 @@ TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
   if (!saveName.empty()) CheckSaveName(saveName, paths.merged);
   TSaveOutcome outcome;
   {
-    TOutputFolder merged{{}, saveName, paths.merged};
-    TOutputFolder log{{}, saveName + ".log", paths.log};
+    platform::TSaveFolder mergedFolder, logFolder;
+    TSaveTarget merged{mergedFolder, saveName, paths.merged};
+    TSaveTarget log{logFolder, saveName + ".log", paths.log};
     merged.Open(programFolder + kMergedFolder);
     log.Open(programFolder + kLogFolder);
     // Always the merged file's folder first, so that two saves never wait

@@ -14,12 +14,9 @@
 #include <string>
 
 #include "platform/Status.h"
+#include "platform/TemporaryNames.h"
 
 namespace platform {
-
-// The form of every temporary name: the prefix, then six letters or digits.
-extern const char* const kTemporaryPrefix;
-constexpr std::size_t kTemporaryLetters = 6;
 
 class TSaveFolder {
  public:

@@ -97,6 +97,26 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
 }
 }  // namespace
 
+void TSaveTarget::Open(const std::string& folderName) {
+  if (platform::TStatus opened = folder.Open(folderName)) RaiseCreateError(path, opened.Reason());
+}
+
+void TSaveTarget::Lock() {
+  if (platform::TStatus locked = folder.Lock()) RaiseCreateError(path, locked.Reason());
+  folder.RemoveStaleTemporaries();
+}
+
+bool TSaveTarget::Check(bool replaceExisting) {
+  if (platform::TStatus target = folder.CheckTarget(name)) RaiseCreateError(path, target.Reason());
+  const bool present = folder.Holds(name);
+  if (present && !replaceExisting) RaiseCreateError(path, platform::Describe(EEXIST));
+  return present;
+}
+
+void TSaveTarget::Sync() {
+  if (platform::TStatus synced = folder.Sync()) RaiseWriteError(path, synced.Reason());
+}
+
 void RaiseCreateError(const std::string& path, const std::string& reason) {
   throw EFCreateError(Describe("Unable to create file", path, reason));
 }
@@ -114,12 +134,10 @@ TTextFileWriter::TTextFileWriter(platform::TSaveFolder& folder, const std::strin
 TTextFileWriter::TTextFileWriter(const std::string& path, TFileIo& io) : io_(io), path_(path) {
   const auto [folder, name] = SplitPath(path);
   ownFolder_ = std::make_unique<platform::TSaveFolder>();
-  if (platform::TStatus opened = ownFolder_->Open(folder)) RaiseCreateError(path_, opened.Reason());
-  if (platform::TStatus locked = ownFolder_->Lock()) RaiseCreateError(path_, locked.Reason());
-  ownFolder_->RemoveStaleTemporaries();
-  if (platform::TStatus target = ownFolder_->CheckTarget(name)) {
-    RaiseCreateError(path_, target.Reason());
-  }
+  ownTarget_.reset(new TSaveTarget{*ownFolder_, name, path});
+  ownTarget_->Open(folder);
+  ownTarget_->Lock();
+  ownTarget_->Check();
   Create(*ownFolder_, name);
 }
 
@@ -207,7 +225,5 @@ void TTextFileWriter::Replace() {
 void TTextFileWriter::Commit() {
   Finish();
   Replace();
-  if (ownFolder_) {
-    if (platform::TStatus synced = ownFolder_->Sync()) RaiseWriteError(path_, synced.Reason());
-  }
+  if (ownTarget_) ownTarget_->Sync();
 }

@@ -43,6 +43,7 @@ class TStringList : public TLineSink {
 };
 
 class TBackgroundSync;
+struct TSaveTarget;
 namespace platform {
 class TSaveFolder;
 class TNewFile;
@@ -91,12 +92,31 @@ class TTextFileWriter : public TLineSink {
   [[noreturn]] void FailWrite(const std::string& reason);
   TFileIo& io_;
   std::unique_ptr<platform::TSaveFolder> ownFolder_;
+  std::unique_ptr<TSaveTarget> ownTarget_;
   std::unique_ptr<platform::TNewFile> file_;
   std::string path_;
   std::int64_t written_ = 0;
   std::int64_t syncRequested_ = 0;
   std::unique_ptr<TBackgroundSync> sync_;
   bool syncUnavailable_ = false;
+};
+
+// A folder a file is saved into, with the file's name in it and its whole
+// path as messages give it. Each step's failure is raised as that file's
+// creation error (the folder's sync as its write error).
+struct TSaveTarget {
+  platform::TSaveFolder& folder;
+  std::string name;
+  std::string path;
+
+  void Open(const std::string& folderName);
+  // Waits until no other save holds the folder; removes what earlier saves
+  // left there.
+  void Lock();
+  // Whether a file stands under the name already; fails for a folder there,
+  // a name too long, or (without `replaceExisting`) any file there.
+  bool Check(bool replaceExisting = true);
+  void Sync();
 };
 
 // Raises EFCreateError `Unable to create file "path": reason`.

@@ -22,7 +22,8 @@ namespace {
 qreal WidestAsciiAdvance(const QFont& font) {
   const QFontMetricsF metrics(font);
   qreal widest = 0;
-  for (char16_t c = 0x20; c <= 0x7E; ++c) widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
+  for (char16_t c = 0x20; c <= 0x7E; ++c)
+    widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
   return widest;
 }
 
@@ -57,15 +58,15 @@ QString TMemo::ShownText(TPos from, TPos to) const {
   if (to < from) std::swap(from, to);
   from = Clamp(from);
   to = Clamp(to);
-  if (from.line == to.line) return ShownLineText(from.line).mid(from.column, to.column - from.column);
+  if (from.line == to.line)
+    return ShownLineText(from.line).mid(from.column, to.column - from.column);
   QString text = ShownLineText(from.line).mid(from.column);
-  for (std::size_t line = from.line + 1; line < to.line; ++line) text += u'\n' + ShownLineText(line);
+  for (std::size_t line = from.line + 1; line < to.line; ++line)
+    text += u'\n' + ShownLineText(line);
   return text + u'\n' + ShownLineText(to.line).left(to.column);
 }
 
-QString TMemo::toPlainText() const {
-  return ShownText(TPos{}, TPos{lines_.size() - 1, INT32_MAX});
-}
+QString TMemo::toPlainText() const { return ShownText(TPos{}, TPos{lines_.size() - 1, INT32_MAX}); }
 
 TMemo::TBytePos TMemo::BytePos(TPos pos) const {
   pos = Clamp(pos);
@@ -145,7 +146,8 @@ void TMemo::BulkChanged(std::size_t oldCharacters) {
   if (!QAccessible::isActive()) return;
   // As Qt's own editors tell it: the removed text as blanks of its length.
   if (oldCharacters > 0) {
-    QAccessibleTextRemoveEvent removed(this, 0, QString(static_cast<qsizetype>(oldCharacters), u' '));
+    QAccessibleTextRemoveEvent removed(this, 0,
+                                       QString(static_cast<qsizetype>(oldCharacters), u' '));
     QAccessible::updateAccessibility(&removed);
   }
   if (CharacterCount() > 0) {
@@ -197,7 +199,8 @@ int TMemo::RowsOfLine(std::size_t line) const {
   // A plain ASCII line narrower than the view at its widest takes one row,
   // without a layout.
   const bool composing = line == cursor_.line && !preedit_.isEmpty();
-  if (!composing && IsPlainAscii(bytes) && bytes.size() * asciiAdvance_ + 1 <= TextWidth()) return 1;
+  if (!composing && IsPlainAscii(bytes) && bytes.size() * asciiAdvance_ + 1 <= TextWidth())
+    return 1;
   return std::max(1, Layout(line)->lineCount());
 }
 
@@ -207,7 +210,8 @@ void TMemo::RebuildRows() {
   const bool allOneRow = !wordWrap_ || (lines_.AllPlainAscii() &&
                                         lines_.MaxLength() * asciiAdvance_ + 1 <= rowsWidth_);
   if (!allOneRow) {
-    rows_.Replace(0, lines_.size() - 1, lines_.size(), [this](std::size_t i) { return RowsOfLine(i); });
+    rows_.Replace(0, lines_.size() - 1, lines_.size(),
+                  [this](std::size_t i) { return RowsOfLine(i); });
   }
 }
 
@@ -308,8 +312,8 @@ void TMemo::paintEvent(QPaintEvent*) {
 QRect TMemo::CursorRectAt(TPos pos) const {
   pos = Clamp(pos);
   const auto layout = Layout(pos.line);
-  const int column = pos.line == cursor_.line && pos == cursor_ ? pos.column + PreeditCursor()
-                                                                 : pos.column;
+  const int column =
+      pos.line == cursor_.line && pos == cursor_ ? pos.column + PreeditCursor() : pos.column;
   const QTextLine row = layout->lineForTextPosition(column);
   const qreal x = row.isValid() ? row.cursorToX(column) : 0;
   const int rowInLine = row.isValid() ? row.lineNumber() : 0;
@@ -365,7 +369,8 @@ TMemo::TBytePos TMemo::ReplaceBytes(TBytePos from, TBytePos to, std::string_view
   lines_.Replace(from.line, to.line, text);
   LinesChanged();
   if (rowsWidth_ == TextWidth()) {
-    rows_.Replace(from.line, to.line, count, [&](std::size_t i) { return RowsOfLine(from.line + i); });
+    rows_.Replace(from.line, to.line, count,
+                  [&](std::size_t i) { return RowsOfLine(from.line + i); });
   }
   if (accessible) {
     const QString inserted = ::ShownText(DecodeLine(bytes));
@@ -403,6 +408,11 @@ void TMemo::Edit(TPos from, TPos to, const QString& text, bool typing) {
   }
   redo_.clear();
   cursor_ = anchor_ = TextPos(end);
+  ShowEdited();
+}
+
+// After an edit: the cursor shown where it now stands, and told.
+void TMemo::ShowEdited() {
   stickyX_ = -1;
   UpdateScrollRange();
   EnsureVisible(cursor_);
@@ -425,12 +435,7 @@ void TMemo::ApplyEdit(const TEdit& edit, bool undoing) {
   } else {
     cursor_ = anchor_ = TextPos(end);
   }
-  stickyX_ = -1;
-  UpdateScrollRange();
-  EnsureVisible(cursor_);
-  viewport()->update();
-  updateMicroFocus();
-  NotifyCursor();
+  ShowEdited();
 }
 
 void TMemo::undo() {
@@ -548,8 +553,8 @@ TMemo::TPos TMemo::NextPos(TPos pos, bool word) const {
     return pos.line + 1 < lines_.size() ? TPos{pos.line + 1, 0} : pos;
   }
   QTextLayout layout(text, font());
-  return TPos{pos.line, layout.nextCursorPosition(
-                            pos.column, word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters)};
+  return TPos{pos.line, layout.nextCursorPosition(pos.column, word ? QTextLayout::SkipWords
+                                                                   : QTextLayout::SkipCharacters)};
 }
 
 TMemo::TPos TMemo::PreviousPos(TPos pos, bool word) const {
@@ -559,8 +564,9 @@ TMemo::TPos TMemo::PreviousPos(TPos pos, bool word) const {
                         : pos;
   }
   QTextLayout layout(ShownLineText(pos.line), font());
-  return TPos{pos.line, layout.previousCursorPosition(pos.column, word ? QTextLayout::SkipWords
-                                                                       : QTextLayout::SkipCharacters)};
+  return TPos{pos.line,
+              layout.previousCursorPosition(
+                  pos.column, word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters)};
 }
 
 TMemo::TPos TMemo::MoveByRows(TPos pos, int rows) const {
@@ -569,7 +575,8 @@ TMemo::TPos TMemo::MoveByRows(TPos pos, int rows) const {
   const QTextLine row = layout->lineForTextPosition(pos.column);
   if (!row.isValid()) return pos;
   const qreal x = stickyX_ >= 0 ? stickyX_ : row.cursorToX(pos.column);
-  const long long wanted = static_cast<long long>(rows_.FirstRow(pos.line)) + row.lineNumber() + rows;
+  const long long wanted =
+      static_cast<long long>(rows_.FirstRow(pos.line)) + row.lineNumber() + rows;
   const long long last = static_cast<long long>(rows_.Total()) - 1;
   if (wanted < 0) return rows < -1 ? TPos{} : pos;
   if (wanted > last) return rows > 1 ? TPos{lines_.size() - 1, INT32_MAX} : pos;
@@ -600,12 +607,17 @@ bool TMemo::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     // The editing keys are the memo's own, whatever shortcuts the window has.
     auto* key = static_cast<QKeyEvent*>(event);
-    const QKeySequence::StandardKey keys[] = {
-        QKeySequence::Undo,       QKeySequence::Redo,        QKeySequence::Cut,
-        QKeySequence::Copy,       QKeySequence::Paste,       QKeySequence::SelectAll,
-        QKeySequence::Delete,     QKeySequence::MoveToStartOfDocument,
-        QKeySequence::MoveToEndOfDocument, QKeySequence::DeleteStartOfWord,
-        QKeySequence::DeleteEndOfWord};
+    const QKeySequence::StandardKey keys[] = {QKeySequence::Undo,
+                                              QKeySequence::Redo,
+                                              QKeySequence::Cut,
+                                              QKeySequence::Copy,
+                                              QKeySequence::Paste,
+                                              QKeySequence::SelectAll,
+                                              QKeySequence::Delete,
+                                              QKeySequence::MoveToStartOfDocument,
+                                              QKeySequence::MoveToEndOfDocument,
+                                              QKeySequence::DeleteStartOfWord,
+                                              QKeySequence::DeleteEndOfWord};
     const bool ours = std::any_of(std::begin(keys), std::end(keys),
                                   [key](QKeySequence::StandardKey k) { return key->matches(k); });
     const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
@@ -658,9 +670,9 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     MoveTo(HasSelection() && is(QKeySequence::MoveToNextChar) ? to : NextPos(cursor_, false),
            is(QKeySequence::SelectNextChar));
   } else if (is(QKeySequence::MoveToPreviousChar) || is(QKeySequence::SelectPreviousChar)) {
-    MoveTo(HasSelection() && is(QKeySequence::MoveToPreviousChar) ? from
-                                                                   : PreviousPos(cursor_, false),
-           is(QKeySequence::SelectPreviousChar));
+    MoveTo(
+        HasSelection() && is(QKeySequence::MoveToPreviousChar) ? from : PreviousPos(cursor_, false),
+        is(QKeySequence::SelectPreviousChar));
   } else if (is(QKeySequence::MoveToNextWord) || is(QKeySequence::SelectNextWord)) {
     MoveTo(NextPos(cursor_, true), is(QKeySequence::SelectNextWord));
   } else if (is(QKeySequence::MoveToPreviousWord) || is(QKeySequence::SelectPreviousWord)) {
@@ -714,7 +726,8 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
     }
   }
   if (rowsWidth_ == TextWidth()) {
-    rows_.Replace(cursor_.line, cursor_.line, 1, [this](std::size_t) { return RowsOfLine(cursor_.line); });
+    rows_.Replace(cursor_.line, cursor_.line, 1,
+                  [this](std::size_t) { return RowsOfLine(cursor_.line); });
   }
   UpdateScrollRange();
   EnsureVisible(cursor_);
@@ -787,7 +800,9 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   // The word under the pointer, or the one character that is not of a word.
   const TPos at = PosAt(event->pos());
   const QString text = ShownLineText(at.line);
-  const auto inWord = [&text](int i) { return text.at(i).isLetterOrNumber() || text.at(i) == u'_'; };
+  const auto inWord = [&text](int i) {
+    return text.at(i).isLetterOrNumber() || text.at(i) == u'_';
+  };
   int start = at.column;
   int end = at.column;
   while (start > 0 && inWord(start - 1)) --start;
@@ -817,8 +832,8 @@ QMenu* TMemo::CreateStandardContextMenu() {
   menu->addSeparator();
   add("edit-cut", "Cu&t", QKeySequence::Cut, HasSelection(), [this] { cut(); });
   add("edit-copy", "&Copy", QKeySequence::Copy, HasSelection(), [this] { copy(); });
-  add("edit-paste", "&Paste", QKeySequence::Paste,
-      !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); });
+  add("edit-paste", "&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
+      [this] { paste(); });
   add("edit-delete", "Delete", QKeySequence::UnknownKey, HasSelection(),
       [this] { DeleteSelection(); });
   menu->addSeparator();

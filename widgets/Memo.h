@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/PodBuffer.h"
 #include "widgets/MemoLines.h"
 #include "widgets/MemoRows.h"
-#include "toolkit/PodBuffer.h"
 
 class QMenu;
 
@@ -141,13 +141,13 @@ class TMemo : public QAbstractScrollArea {
   void UpdateScrollRange();
   // The one change of the lines: the bytes between two places replaced;
   // returns the end of the inserted bytes. The removed bytes go to `removed`.
-  TBytePos ReplaceBytes(TBytePos from, TBytePos to, std::string_view bytes,
-                        std::string* removed);
+  TBytePos ReplaceBytes(TBytePos from, TBytePos to, std::string_view bytes, std::string* removed);
   static TBytePos EndOf(TBytePos from, std::string_view bytes);
   TBytePos BytePos(TPos pos) const;
   TPos TextPos(TBytePos pos) const;
   void Edit(TPos from, TPos to, const QString& text, bool typing);
   void ApplyEdit(const TEdit& edit, bool undoing);
+  void ShowEdited();
   void ResetHistory();
   void BulkChanged(std::size_t oldCharacters);
   QString SelectedShownText() const;
@@ -175,7 +175,7 @@ class TMemo : public QAbstractScrollArea {
   TPos cursor_, anchor_;
   qreal stickyX_ = -1;  // the x a move up or down keeps to
   bool wordWrap_ = true;
-  qreal asciiAdvance_ = 0;  // the widest printable ASCII character
+  qreal asciiAdvance_ = 0;                        // the widest printable ASCII character
   mutable std::vector<std::int64_t> lineStarts_;  // empty until asked for
   QString preedit_;
   QList<QInputMethodEvent::Attribute> preeditAttributes_;

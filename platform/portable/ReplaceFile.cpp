@@ -9,15 +9,11 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QString>
-#include <chrono>
 #include <filesystem>
-#include <random>
 
 namespace platform {
 
 namespace fs = std::filesystem;
-
-const char* const kTemporaryPrefix = ".oxbelt-";
 
 namespace {
 constexpr std::size_t kLongestName = 255;
@@ -29,30 +25,6 @@ QString QtName(const fs::path& path) {
 #else
   return QFile::decodeName(QByteArray::fromStdString(path.native()));
 #endif
-}
-
-bool AreLetters(const std::string& text, std::size_t from, std::size_t count) {
-  if (text.size() < from + count) return false;
-  for (std::size_t i = from; i < from + count; ++i) {
-    const char c = text[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Temporaries, and what QSaveFile leaves beside one of them (its own
-// temporary: the name, a dot, six letters or digits).
-bool IsTemporaryName(const std::string& name) {
-  const std::string prefix = kTemporaryPrefix;
-  const std::size_t letters = prefix.size() + kTemporaryLetters;
-  if (name.compare(0, prefix.size(), prefix) != 0 ||
-      !AreLetters(name, prefix.size(), kTemporaryLetters)) {
-    return false;
-  }
-  return name.size() == letters ||
-         (name.size() == letters + 7 && name[letters] == '.' && AreLetters(name, letters + 1, 6));
 }
 
 TStatus FromErrorCode(const std::error_code& error) {
@@ -102,7 +74,7 @@ void TSaveFolder::RemoveStaleTemporaries() {
   std::error_code error;
   for (fs::directory_iterator entry(impl_->folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    if (IsTemporaryName(entry->path().filename().u8string())) {
+    if (IsTemporaryName(entry->path().filename().u8string(), true)) {
       std::error_code ignored;
       fs::remove(entry->path(), ignored);
     }
@@ -147,15 +119,9 @@ TNewFile::~TNewFile() {
 }
 
 TStatus TNewFile::Create(TSaveFolder& folder, const std::string& name) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::mt19937_64 random(
-      std::random_device{}() ^
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   impl_->target = folder.impl_->folder / fs::u8path(name);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = kTemporaryPrefix;
-    for (std::size_t i = 0; i < kTemporaryLetters; ++i) temporary += kLetters[random() % 62];
-    impl_->temporary = folder.impl_->folder / temporary;
+    impl_->temporary = folder.impl_->folder / NewTemporaryName();
     std::error_code error;
     if (fs::exists(fs::symlink_status(impl_->temporary, error))) continue;
     impl_->file = std::make_unique<QSaveFile>(QtName(impl_->temporary));

@@ -7,36 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <random>
 #include <thread>
 
 namespace platform {
 
-const char* const kTemporaryPrefix = ".oxbelt-";
-
 namespace {
-bool IsTemporaryName(const char* name) {
-  const std::size_t prefix = std::strlen(kTemporaryPrefix);
-  if (std::strncmp(name, kTemporaryPrefix, prefix) != 0) return false;
-  const char* letters = name + prefix;
-  if (std::strlen(letters) != kTemporaryLetters) return false;
-  for (const char* c = letters; *c != '\0'; ++c) {
-    const bool alnum =
-        (*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
-    if (!alnum) return false;
-  }
-  return true;
-}
-
-std::string TemporaryName(std::mt19937_64& random) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = kTemporaryPrefix;
-  for (std::size_t i = 0; i < kTemporaryLetters; ++i) name += kLetters[random() % 62];
-  return name;
-}
-
 void CloseQuietly(int fd) {
   if (fd >= 0) ::close(fd);
 }
@@ -149,12 +125,8 @@ TNewFile::~TNewFile() {
 TStatus TNewFile::Create(TSaveFolder& folder, const std::string& name) {
   impl_->folder = folder.impl_.get();
   impl_->name = name;
-  std::mt19937_64 random(
-      std::random_device{}() ^
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      (static_cast<std::uint64_t>(::getpid()) << 32));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temporary = TemporaryName(random);
+    const std::string temporary = NewTemporaryName();
     const int fd = ::openat(impl_->folder->fd, temporary.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {

@@ -47,6 +47,12 @@ class SaveTest : public testing::Test {
     AddRecords(records, {"0000001", "0000002"});
   }
   std::string Save(const TSaveOptions& options = {}) { return SaveWith(state, options); }
+  // The save written through a disk that fails as `disk` says.
+  std::string SaveOn(TFileIo& disk) {
+    TSaveOptions options;
+    options.io = &disk;
+    return Save(options);
+  }
   std::string SaveWith(TRecordedControls& controls, const TSaveOptions& options = {}) {
     const std::string error = ErrorOf([&] { RunSave(records, folder, controls, options); });
     return error == "no error" ? std::string() : error;
@@ -270,9 +276,7 @@ TEST_F(SaveTest, FullDiskKeepsThePreviousMergedFile) {
   PutBytes(Merged(state.saveName), "previous\r\n");
   TFailingFileIo full;
   full.writeFailsAfter = 50;
-  TSaveOptions onFullDisk;
-  onFullDisk.io = &full;
-  const std::string error = Save(onFullDisk);
+  const std::string error = SaveOn(full);
   EXPECT_EQ(error,
             "Unable to write file \"" + Merged(state.saveName) + "\": " + std::strerror(ENOSPC));
   EXPECT_EQ(FileBytes(Merged(state.saveName)), "previous\r\n");
@@ -292,9 +296,7 @@ TEST_F(SaveTest, FailedSyncOfTheMergedFileKeepsBothPreviousFiles) {
   TFailingFileIo failing;
   failing.syncStep = 1;
   failing.syncError = EIO;
-  TSaveOptions onFailingDisk;
-  onFailingDisk.io = &failing;
-  const std::string error = Save(onFailingDisk);
+  const std::string error = SaveOn(failing);
   EXPECT_EQ(error,
             "Unable to write file \"" + Merged(state.saveName) + "\": " + std::strerror(EIO));
   EXPECT_EQ(FileBytes(Merged(state.saveName)), "previous\r\n");
@@ -368,9 +370,7 @@ TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
   // table: each fails the save and keeps the previous file.
   TFailingFileIo full;
   full.writeFailsAfter = 3 << 20;
-  TSaveOptions onFullDisk;
-  onFullDisk.io = &full;
-  EXPECT_EQ(Save(onFullDisk).rfind("Unable to write file \"" + Merged(state.saveName), 0), 0u);
+  EXPECT_EQ(SaveOn(full).rfind("Unable to write file \"" + Merged(state.saveName), 0), 0u);
   const std::string_view one[] = {"x"};
   records.AppendRow("short", one, 1);
   AddRecords(records, {"1", "2"});
