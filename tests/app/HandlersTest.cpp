@@ -54,7 +54,7 @@ class Handlers : public testing::Test {
            "\r\n" + KarvonLine("0000042", "") + "\r\n" + KarvonLine("0000043", "") + "\r\n";
   }
 
-  QTemporaryDir dir;
+  TScratchFolder dir;
   TFakeDialogs dialogs;
   TForm1 form{nullptr, dir.path()};
 };

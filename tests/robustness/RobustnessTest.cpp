@@ -52,7 +52,7 @@ class Robustness : public testing::Test {
   }
   std::string Merged() { return ReadBytes(out + QStringLiteral("/Osszefuzott/m.txt")); }
 
-  QTemporaryDir dir;
+  TScratchFolder dir;
   QString out, karvon, csv;
 };
 

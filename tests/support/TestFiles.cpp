@@ -2,10 +2,17 @@
 
 #include <QFile>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "records/KarvonFormat.h"
 #include "toolkit/Table.h"
+
+TScratchFolder::~TScratchFolder() {
+  if (!isValid()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(path().toLocal8Bit().toStdString()), ignored);
+}
 
 void WriteBytes(const QString& path, std::string_view bytes) {
   QFile file(path);

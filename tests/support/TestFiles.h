@@ -10,6 +10,13 @@
 
 class TTable;
 
+// A temporary folder that is removed whole however its files are named: a
+// QTemporaryDir leaves behind names that are not UTF-8.
+class TScratchFolder : public QTemporaryDir {
+ public:
+  ~TScratchFolder();
+};
+
 void WriteBytes(const QString& path, std::string_view bytes);
 std::string ReadBytes(const QString& path);
 // The same for a name given as its bytes (which need not be UTF-8).
