@@ -13,18 +13,19 @@
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "widgets/MemoAccessible.h"
 
 namespace {
 
-qreal WidestAsciiAdvance(const QFont& font) {
+// Each printable ASCII character's advance; the others' are never used.
+std::array<qreal, 128> AsciiAdvances(const QFont& font) {
   const QFontMetricsF metrics(font);
-  qreal widest = 0;
-  for (char16_t c = 0x20; c <= 0x7E; ++c)
-    widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
-  return widest;
+  std::array<qreal, 128> advances{};
+  for (char16_t c = 0x20; c <= 0x7E; ++c) advances[c] = metrics.horizontalAdvance(QChar(c));
+  return advances;
 }
 
 std::size_t CountLineEnds(std::string_view bytes) {
@@ -43,7 +44,7 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setAutoFillBackground(true);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  asciiAdvance_ = WidestAsciiAdvance(font());
+  SetAsciiAdvances();
   rows_.Reset(lines_.size());
   UpdateScrollRange();
 }
@@ -193,14 +194,27 @@ std::unique_ptr<QTextLayout> TMemo::Layout(std::size_t line) const {
   return layout;
 }
 
+void TMemo::SetAsciiAdvances() {
+  asciiAdvances_ = AsciiAdvances(font());
+  asciiAdvance_ = *std::max_element(asciiAdvances_.begin(), asciiAdvances_.end());
+}
+
+bool TMemo::FitsOneRow(std::string_view plainAscii) const {
+  const int width = TextWidth();
+  if (plainAscii.size() * asciiAdvance_ + 1 <= width) return true;  // even at its widest
+  // The characters' advances, with room for what kerning may add.
+  qreal sum = 0;
+  for (const char c : plainAscii) sum += asciiAdvances_[static_cast<unsigned char>(c)];
+  return sum * 1.05 + 2 <= width;
+}
+
 int TMemo::RowsOfLine(std::size_t line) const {
   if (!wordWrap_) return 1;
   const std::string_view bytes = lines_[line];
-  // A plain ASCII line narrower than the view at its widest takes one row,
-  // without a layout.
+  // A plain ASCII line narrower than the view takes one row, without a
+  // layout.
   const bool composing = line == cursor_.line && !preedit_.isEmpty();
-  if (!composing && IsPlainAscii(bytes) && bytes.size() * asciiAdvance_ + 1 <= TextWidth())
-    return 1;
+  if (!composing && IsPlainAscii(bytes) && FitsOneRow(bytes)) return 1;
   return std::max(1, Layout(line)->lineCount());
 }
 
@@ -243,7 +257,7 @@ void TMemo::resizeEvent(QResizeEvent* event) {
 void TMemo::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
-    asciiAdvance_ = WidestAsciiAdvance(font());
+    SetAsciiAdvances();
     rowsWidth_ = -1;
     UpdateScrollRange();
   }

@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QString>
 #include <QTextLayout>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -136,6 +137,9 @@ class TMemo : public QAbstractScrollArea {
   int RowHeight() const;
   int PageRows() const;
   int RowsOfLine(std::size_t line) const;
+  void SetAsciiAdvances();
+  // Whether a line of printable ASCII surely takes one row.
+  bool FitsOneRow(std::string_view plainAscii) const;
   // The rows of every line again, for a new width or font.
   void RebuildRows();
   void UpdateScrollRange();
@@ -175,6 +179,7 @@ class TMemo : public QAbstractScrollArea {
   TPos cursor_, anchor_;
   qreal stickyX_ = -1;  // the x a move up or down keeps to
   bool wordWrap_ = true;
+  std::array<qreal, 128> asciiAdvances_{};       // each printable ASCII character's
   qreal asciiAdvance_ = 0;                        // the widest printable ASCII character
   mutable std::vector<std::int64_t> lineStarts_;  // empty until asked for
   QString preedit_;

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <memory>
 
 #include "support/MemoBytes.h"
@@ -99,6 +100,38 @@ TEST(Memo, AMillionLinesAppendAndPaint) {
   EXPECT_FALSE(shown.isNull());
   EXPECT_EQ(LineBytes(memo).back(), "999999->999999");
   EXPECT_EQ(memo.RowCount(), 1000000u) << "a log line takes one row";
+}
+
+// A plain ASCII line is counted one row without a layout only where a
+// layout would give it one row: lines around the view's width, of narrow,
+// wide and mixed characters, each counted as a layout of the memo's text
+// width (the view less a margin of 4 on each side) counts it.
+TEST(Memo, OneRowWithoutALayoutOnlyWhereALayoutGivesOne) {
+  std::vector<std::string> lines = {"1234567->1234567", "9999999->9999999",
+                                    "1234567->nincs min. adat", "-2147483648->-2147483648"};
+  for (int n = 10; n <= 40; n += 3) {
+    lines.push_back(std::string(n, 'W'));
+    lines.push_back(std::string(n, 'i'));
+    lines.push_back(std::string(n / 2, 'm') + " " + std::string(n / 2, '1'));
+    lines.push_back(std::to_string(n) + "->" + std::string(n, '8'));
+  }
+  for (const std::string& line : lines) {
+    TMemo memo;
+    memo.resize(208, 187);
+    memo.show();
+    memo.AppendLines(line + "\n");
+    QTextLayout layout(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())),
+                       memo.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int rows = 0;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine(), ++rows)
+      row.setLineWidth(memo.viewport()->width() - 8);
+    layout.endLayout();
+    EXPECT_EQ(memo.RowCount(), static_cast<std::size_t>(rows)) << line;
+  }
 }
 
 }  // namespace
