@@ -24,7 +24,7 @@ void LoadKarvonFile(const std::string& fileName, TTable& records, TFileIo* io) {
   TTableUpdate update(records);
   if (records.HasLineColumns()) {
     // A full record line is about 137 bytes.
-    records.Reserve(file.Text().size() / 137 * kKarvonFieldCount + kKarvonFieldCount, 0);
+    records.ReserveLines(file.Text().size() / 137 + 1);
     while (!file.Eof()) records.AppendLineRow(file.ReadLine());
   } else {
     while (!file.Eof()) AppendKarvonRecord(records, file.ReadLine());

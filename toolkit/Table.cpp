@@ -101,6 +101,13 @@ TTable::CellRef TTable::Refer(std::string_view text) {
   return Store(text);
 }
 
+TTable::CellRef TTable::OwnRef(std::string_view text) {
+  if (text.size() <= kInlineMax) return Inline(text);
+  const bool inArena = text.data() >= arena_.data() && text.data() < arena_.data() + arena_.size();
+  if (inArena) return Store(std::string(text));
+  return Refer(text);
+}
+
 TTable::CellRef* TTable::NewRow(std::size_t cells) {
   if (rows_ == 0 && rowStart_.empty()) width_ = cells;
   if (width_ > 0 && cells != width_) {
@@ -124,7 +131,7 @@ void TTable::AdoptText(TPodBuffer<char>&& text) {
 // ---- the line form
 
 void TTable::UseLineColumns(const TColumnCut* columns, std::size_t count) {
-  if (rows_ != 0) throw std::logic_error("line columns are set on an empty table");
+  if (rows_ != 0 || LineForm()) throw std::logic_error("line columns are set on an empty table");
   if (count == 0) throw std::logic_error("a line row has a caption");
   columns_.assign(columns, columns + count);
   lineReach_ = 0;
@@ -133,30 +140,86 @@ void TTable::UseLineColumns(const TColumnCut* columns, std::size_t count) {
   replaced_.resize(count);
 }
 
+void TTable::UseSeparatedLines(char separator) {
+  if (rows_ != 0 || LineForm()) throw std::logic_error("separated lines are set on an empty table");
+  separator_ = static_cast<unsigned char>(separator);
+  replaced_.clear();
+}
+
 std::int64_t TTable::AppendLineRow(std::string_view line) {
-  if (columns_.empty()) throw std::logic_error("a line row in a table without line columns");
+  if (!LineForm()) throw std::logic_error("a line row in a table without line columns");
   const std::int64_t row = Count();
   const bool direct = observer_ != nullptr && !IsUpdating();
   if (direct) observer_->RowsAboutToBeAppended(row, row);
   NoteStructureChange();
   // Bytes beyond the columns' reach are never cut.
-  lines_.push_back(Refer(line.substr(0, lineReach_)));
+  if (!columns_.empty()) line = line.substr(0, lineReach_);
+  lines_.push_back(Refer(line));
   ++rows_;
   if (direct) observer_->RowsAppended();
   return row;
 }
 
+std::size_t TTable::PieceCount(std::string_view line) const {
+  std::size_t count = 1;
+  const char* at = line.data();
+  const char* end = at + line.size();
+  while (at < end) {
+    const void* hit = std::memchr(at, separator_, static_cast<std::size_t>(end - at));
+    if (hit == nullptr) break;
+    ++count;
+    at = static_cast<const char*>(hit) + 1;
+  }
+  return count;
+}
+
+std::string_view TTable::Piece(std::string_view line, std::size_t index) const {
+  const char* at = line.data();
+  const char* end = at + line.size();
+  for (;; --index) {
+    const void* hit = at == end ? nullptr : std::memchr(at, separator_, end - at);
+    const char* stop = hit == nullptr ? end : static_cast<const char*>(hit);
+    if (index == 0) return {at, static_cast<std::size_t>(stop - at)};
+    if (hit == nullptr) return {};
+    at = stop + 1;
+  }
+}
+
 inline std::string_view TTable::LineCell(std::size_t row, std::size_t cell,
                                          std::string_view line) const {
-  const TPodBuffer<CellRef>& replaced = replaced_[cell];
-  if (row < replaced.size() && replaced[row] != kUnset) return Bytes(replaced[row]);
+  if (const TPodBuffer<CellRef>* replaced = ReplacedColumn(cell)) {
+    if (row < replaced->size() && (*replaced)[row] != kUnset) return Bytes((*replaced)[row]);
+  }
+  if (separator_ >= 0) return Piece(line, cell == 0 ? 0 : cell - 1);
   return CutColumn(line, columns_[cell]);
+}
+
+void TTable::KeepCellsInGeneralForm() {
+  // Each row's texts copied into a table of the general form, which then
+  // takes this one's place; the adopted text is let go.
+  TTable general;
+  std::vector<std::string_view> texts;
+  for (std::int64_t r = 0; r < rows_; ++r) {
+    texts.resize(CellCount(static_cast<std::size_t>(r)));
+    RowTexts(r, texts.data(), texts.size());
+    general.AppendRow(texts[0], texts.data() + 1, texts.size() - 1);
+  }
+  text_ = std::move(general.text_);
+  arena_ = std::move(general.arena_);
+  cells_ = std::move(general.cells_);
+  rowStart_ = std::move(general.rowStart_);
+  width_ = general.width_;
+  columns_.clear();
+  separator_ = -1;
+  lineReach_ = 0;
+  lines_.release();
+  replaced_.clear();
 }
 
 // ---- both forms
 
 std::string_view TTable::CellText(std::size_t row, std::size_t cell) const {
-  if (!columns_.empty()) return LineCell(row, cell, Bytes(lines_[row]));
+  if (LineForm()) return LineCell(row, cell, Bytes(lines_[row]));
   return Bytes(cells_[RowStart(row) + cell]);
 }
 
@@ -164,12 +227,12 @@ void TTable::PutCell(std::size_t row, std::size_t cell, std::string_view text) {
   // `text` may be this table's own: a short one is read into its reference
   // before anything changes, and a longer one in the arena, which Store()
   // can move, is copied first.
-  const bool inArena = text.data() >= arena_.data() && text.data() < arena_.data() + arena_.size();
-  const CellRef ref = inArena && text.size() > kInlineMax ? Store(std::string(text)) : Refer(text);
-  if (columns_.empty()) {
+  const CellRef ref = OwnRef(text);
+  if (!LineForm()) {
     cells_[RowStart(row) + cell] = ref;
     return;
   }
+  if (replaced_.size() <= cell) replaced_.resize(cell + 1);
   TPodBuffer<CellRef>& replaced = replaced_[cell];
   if (replaced.size() <= row) {
     const std::size_t from = replaced.size();
@@ -183,9 +246,10 @@ void TTable::WillReplace(std::int64_t row, std::int64_t index) const {
   const auto cell = static_cast<std::size_t>(index + 1);
   const auto r = static_cast<std::size_t>(row);
   if (row < 0 || index < 0 || row >= rows_) return;
-  if (!columns_.empty()) {
-    if (cell < replaced_.size() && r < replaced_[cell].size()) {
-      platform::PrefetchForWrite(replaced_[cell].data() + r);
+  if (LineForm()) {
+    const TPodBuffer<CellRef>* replaced = ReplacedColumn(cell);
+    if (replaced != nullptr && r < replaced->size()) {
+      platform::PrefetchForWrite(replaced->data() + r);
     }
   } else if (cell < CellCount(r)) {
     platform::PrefetchForWrite(cells_.data() + RowStart(r) + cell);
@@ -193,10 +257,7 @@ void TTable::WillReplace(std::int64_t row, std::int64_t index) const {
 }
 
 void TTable::Reserve(std::size_t cells, std::size_t bytes) {
-  if (!columns_.empty()) {
-    lines_.reserve(lines_.size() + cells / columns_.size());
-    return;
-  }
+  if (LineForm()) return;
   cells_.reserve(cells_.size() + cells);
   arena_.reserve(arena_.size() + bytes);
 }
@@ -218,6 +279,7 @@ void TTable::Clear() {
   cells_.release();
   rowStart_.release();
   columns_.clear();
+  separator_ = -1;
   lineReach_ = 0;
   lines_.release();
   replaced_.clear();
@@ -232,6 +294,7 @@ std::int64_t TTable::AppendRow(std::string_view caption, const std::string_view*
   const bool direct = observer_ != nullptr && !IsUpdating();
   if (direct) observer_->RowsAboutToBeAppended(row, row);
   NoteStructureChange();
+  if (separator_ >= 0) KeepCellsInGeneralForm();
   if (!columns_.empty()) {
     // A row not cut from a line: an empty line with every cell replaced.
     if (count + 1 != columns_.size())
@@ -253,7 +316,7 @@ std::int64_t TTable::AppendRow(std::string_view caption, const std::string_view*
 }
 
 std::int64_t TTable::AppendRowCaptionFirst(const std::string_view* subItems, std::size_t count) {
-  if (!columns_.empty()) return AppendRow(subItems[0], subItems, count);
+  if (LineForm()) return AppendRow(subItems[0], subItems, count);
   const std::int64_t row = Count();
   const bool direct = observer_ != nullptr && !IsUpdating();
   if (direct) observer_->RowsAboutToBeAppended(row, row);
@@ -314,12 +377,30 @@ std::size_t TTable::RowTexts(std::int64_t row, std::string_view* out, std::size_
   const auto r = static_cast<std::size_t>(row);
   const std::size_t count = CellCount(r);
   const std::size_t wanted = std::min(count, max);
-  if (columns_.empty()) {
+  if (!LineForm()) {
     for (std::size_t i = 0; i < wanted; ++i) out[i] = CellText(r, i);
     return count;
   }
   // The line once, then each cell cut from it unless replaced.
   const std::string_view line = Bytes(lines_[r]);
+  if (separator_ >= 0) {
+    // The pieces in one pass: the caption is piece 0, cell i + 1 piece i.
+    const char* at = line.data();
+    const char* end = at + line.size();
+    for (std::size_t i = 1; i < wanted; ++i) {
+      const void* hit = at == end ? nullptr : std::memchr(at, separator_, end - at);
+      const char* stop = hit == nullptr ? end : static_cast<const char*>(hit);
+      out[i] = {at, static_cast<std::size_t>(stop - at)};
+      at = hit == nullptr ? end : stop + 1;
+    }
+    if (wanted > 0) out[0] = wanted > 1 ? out[1] : Piece(line, 0);
+    for (std::size_t i = 0; i < wanted; ++i) {
+      const TPodBuffer<CellRef>* replaced = ReplacedColumn(i);
+      if (replaced != nullptr && r < replaced->size() && (*replaced)[r] != kUnset)
+        out[i] = Bytes((*replaced)[r]);
+    }
+    return count;
+  }
   for (std::size_t i = 0; i < wanted; ++i) out[i] = LineCell(r, i, line);
   return count;
 }

@@ -10,9 +10,10 @@
 // 64-bit reference, into the adopted text or into an arena of the table's
 // own, or holding a text of up to 7 bytes itself; a cell that is replaced
 // gets new bytes at the arena's end unless it is that short. A table of
-// lines cut at fixed byte columns (the records) keeps only a reference to
-// each row's line and cuts the cells from it when they are read; a replaced
-// cell is kept beside the line, in a column of references of its own.
+// lines keeps only a reference to each row's line and cuts the cells from it
+// when they are read: at fixed byte columns (the records), or at a separator
+// (the weights). A replaced cell is kept beside the line, in a column of
+// references of its own.
 //
 // A text returned by an accessor is valid until the table next changes.
 
@@ -61,8 +62,18 @@ class TTable {
   // table.
   void UseLineColumns(const TColumnCut* columns, std::size_t count);
   bool HasLineColumns() const { return !columns_.empty(); }
-  // Appends a row of the cells cut from `line`; only with line columns.
+  // Rows are lines split at `separator`: n separators give n + 1 pieces, the
+  // caption is piece 0 and sub-item n is piece n (so sub-item 0 shares the
+  // caption's bytes until either is replaced). Only for an empty table. A
+  // row that is not a line makes the table keep its cells in the general
+  // form from then on.
+  void UseSeparatedLines(char separator);
+  bool HasSeparatedLines() const { return separator_ >= 0; }
+  // Appends a row of the cells cut from `line`; only with line columns or
+  // separated lines.
   std::int64_t AppendLineRow(std::string_view line);
+  // Room for about this many more rows of lines (a hint only).
+  void ReserveLines(std::size_t lines) { lines_.reserve(lines_.size() + lines); }
   // Appends a row of a caption and `count` sub-items; returns its index. The
   // texts are copied unless they are views of the adopted text; they must
   // not point into the table's other cells. With line columns the row must
@@ -112,8 +123,20 @@ class TTable {
   // Cell `cell` of line row `row`, whose line is `line`.
   std::string_view LineCell(std::size_t row, std::size_t cell, std::string_view line) const;
   void PutCell(std::size_t row, std::size_t cell, std::string_view text);
+  bool LineForm() const { return !columns_.empty() || separator_ >= 0; }
+  // Separated lines: the pieces of a line, and piece `index` (empty past the last).
+  std::size_t PieceCount(std::string_view line) const;
+  std::string_view Piece(std::string_view line, std::size_t index) const;
+  // Separated lines: the cells a row of `line` has (caption included).
+  std::size_t SeparatedCells(std::string_view line) const { return PieceCount(line) + 1; }
+  const TPodBuffer<CellRef>* ReplacedColumn(std::size_t cell) const {
+    return cell < replaced_.size() ? &replaced_[cell] : nullptr;
+  }
+  // Every row's cells into the general form; for a row that is not a line.
+  void KeepCellsInGeneralForm();
   std::size_t CellCount(std::size_t row) const {
     if (!columns_.empty()) return columns_.size();
+    if (separator_ >= 0) return SeparatedCells(Bytes(lines_[row]));
     if (width_ > 0) return width_;
     const std::size_t next = row + 1 < rowStart_.size() ? rowStart_[row + 1] : cells_.size();
     return next - rowStart_[row];
@@ -127,6 +150,10 @@ class TTable {
   // else to a copy at the arena's end.
   CellRef Refer(std::string_view text);
   CellRef Store(std::string_view text);
+  // A reference for a cell that replaces another: `text` may be this
+  // table's own. A short one is read into the reference, and a longer one
+  // in the arena, which Store() can move, is copied first.
+  CellRef OwnRef(std::string_view text);
   void NoteStructureChange();
   void NoteCellChange(std::int64_t row);
 
@@ -142,6 +169,7 @@ class TTable {
   // The line form: each row's line (no longer than the columns reach), and
   // per column the replaced cells (kUnset where not), made on first use.
   std::vector<TColumnCut> columns_;
+  int separator_ = -1;  // the separated form's separator byte
   std::size_t lineReach_ = 0;
   TPodBuffer<CellRef> lines_;
   std::vector<TPodBuffer<CellRef>> replaced_;

@@ -29,14 +29,21 @@ void AppendWeightCsv(const QString& fileName, TTable& weights) {
 void AppendWeightCsv(const std::string& fileName, TTable& weights) {
   TTableUpdate update(weights);
   TTextFileReader file(fileName);
-  const std::size_t size = file.Text().size();
-  // An empty table keeps the file's bytes, and its cells refer to them.
-  const bool adopted = weights.Count() == 0;
-  if (adopted) {
+  // An empty table keeps the file's bytes and splits its lines when their
+  // cells are read.
+  if (weights.Count() == 0) {
     weights.Clear();
+    weights.UseSeparatedLines(';');
     weights.AdoptText(file.TakeText());
   }
-  weights.Reserve(size / 4 + 1, adopted ? 0 : size);
+  if (weights.HasSeparatedLines()) {
+    // A short weight line is about 12 bytes.
+    weights.ReserveLines(file.Text().size() / 12 + 1);
+    while (!file.Eof()) weights.AppendLineRow(file.ReadLine());
+    return;
+  }
+  const std::size_t size = file.Text().size();
+  weights.Reserve(size / 4 + 1, size);
   std::vector<std::string_view> fields;
   while (!file.Eof()) {
     SplitWeightLine(file.ReadLine(), fields);

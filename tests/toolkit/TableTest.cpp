@@ -139,6 +139,48 @@ TEST(LineColumnTable, CellsCutFromAdoptedLines) {
   EXPECT_EQ(RowText(table, 1), "y|a|b");
 }
 
+// Lines split at a separator: piece n is sub-item n and piece 0 the caption
+// too; empty pieces count; a replaced cell is the row's own.
+TEST(SeparatedLineTable, CellsSplitFromAdoptedLines) {
+  TTable table;
+  table.UseSeparatedLines(';');
+  table.AdoptText(BlockOf("42;12,5;x\n;;\n7\n"));
+  const std::string_view text = table.AdoptedText();
+  table.AppendLineRow(text.substr(0, 9));
+  table.AppendLineRow(text.substr(10, 2));
+  table.AppendLineRow(text.substr(13, 1));
+  table.AppendLineRow("copied;long enough to be kept apart");  // not a view: copied
+  EXPECT_EQ(RowText(table, 0), "42|42|12,5|x");
+  EXPECT_EQ(RowText(table, 1), "|||");
+  EXPECT_EQ(RowText(table, 2), "7|7");
+  EXPECT_EQ(RowText(table, 3), "copied|copied|long enough to be kept apart");
+  EXPECT_EQ(table.SubItemCount(0), 3);
+  EXPECT_EQ(table.SubItemCount(2), 1);
+  EXPECT_EQ(table.SubItem(0, 1).data(), text.data() + 3) << "the adopted bytes themselves";
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(2, 1); }), "List index (1) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(4, 0); }), "List index (4) out of bounds");
+
+  table.SetSubItem(0, 1, "012,5");
+  table.SetCaption(1, "caption only");
+  table.SetSubItem(2, 0, table.SubItem(3, 1));  // a longer text of its own copied line
+  EXPECT_EQ(RowText(table, 0), "42|42|012,5|x");
+  EXPECT_EQ(RowText(table, 1), "caption only|||");
+  EXPECT_EQ(RowText(table, 2), "7|long enough to be kept apart");
+  std::string_view cells[4];
+  EXPECT_EQ(table.RowTexts(0, cells, 2), 4u) << "the count, however many were asked for";
+  EXPECT_EQ(cells[1], "42");
+
+  // A row that is not a line: every row's cells are kept as they read.
+  const std::string_view two[] = {"a", "b"};
+  EXPECT_EQ(table.AppendRow("z", two, 2), 4);
+  EXPECT_FALSE(table.HasSeparatedLines());
+  EXPECT_EQ(RowText(table, 0), "42|42|012,5|x");
+  EXPECT_EQ(RowText(table, 1), "caption only|||");
+  EXPECT_EQ(RowText(table, 2), "7|long enough to be kept apart");
+  EXPECT_EQ(RowText(table, 4), "z|a|b");
+  EXPECT_THROW(table.AppendLineRow("1;2"), std::logic_error);
+}
+
 TEST(Table, EveryShortLengthKeepsItsBytes) {
   // Lengths 0 to 9 around the texts kept in the reference itself, with every
   // byte value among them.
