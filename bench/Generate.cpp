@@ -76,7 +76,7 @@ std::vector<TShapeRules> Rules() {
     r.longestLine = 142;
     r.raggedLines = true;
     r.shortPermille = 50;
-    r.offset = 2000000;
+    r.offset = 500000;  // half the numbers below 1000000, which "+012345" can hold
     r.spacedFields = true;
     r.oddNumberTexts = true;
     r.csvLineEnds = TLineEnds::kLf;
