@@ -241,7 +241,7 @@ constexpr const char* kSummaryTag = "@summary";
 
 std::string SummaryLine(const TSummary& s) {
   char line[512];
-  std::snprintf(line, sizeof line, "%s %s %lld %.3f %.4f %.4f %.4f %.4f %.3f %.3f %s\n",
+  std::snprintf(line, sizeof line, "%s %s %lld %.6f %.6f %.6f %.6f %.6f %.6f %.6f %s\n",
                 kSummaryTag, s.shape.c_str(), s.records, s.inputMiB, s.floor, s.floorSynced,
                 s.window, s.batch, s.windowPeak, s.batchPeak, s.lookUp.c_str());
   return line;
