@@ -544,10 +544,10 @@ bool ReadFacts(const QString& path, TShapeFacts& facts) {
   if (!file.open(QIODevice::ReadOnly)) return false;
   int found = 0;
   for (const QByteArray& line : file.readAll().split('\n')) {
-    const QList<QByteArray> parts = line.split(' ');
-    if (parts.size() != 2) continue;
-    const QByteArray& key = parts[0];
-    const QByteArray& value = parts[1];
+    const QList<QByteArray> words = line.split(' ');
+    if (words.size() != 2) continue;
+    const QByteArray& key = words[0];
+    const QByteArray& value = words[1];
     ++found;
     if (key == "records")
       facts.records = value.toLongLong();
