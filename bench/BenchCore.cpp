@@ -1,14 +1,17 @@
 // The data core's steps at scale, without a window: where the time of a
-// whole cycle goes.
+// whole cycle goes, on the data of one shape (see bench/Generate.h).
 //
-//   oxbelt-bench-core [RECORDS] [DATA-FOLDER]
+//   oxbelt-bench-core [--shape NAME] [RECORDS] [DATA-FOLDER]   # default plain
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/Generate.h"
 #include "merge/RowCountCheck.h"
@@ -58,7 +61,31 @@ void Time(const char* name, const std::function<void()>& action) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const TBenchInputs inputs = PrepareInputs(argc, argv);
+  std::string shape = "plain";
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--shape" && i + 1 < argc) {
+      shape = argv[++i];
+    } else {
+      positional.push_back(word);
+    }
+  }
+  const std::int64_t records = positional.size() > 0 ? std::atoll(positional[0].c_str()) : 1000000;
+  const QString folder = positional.size() > 1 ? QString::fromLocal8Bit(positional[1].c_str())
+                                               : QStringLiteral("bench-data");
+  if (positional.size() > 2 || records <= 10) {
+    std::fprintf(stderr, "usage: oxbelt-bench-core [--shape NAME] [RECORDS] [DATA-FOLDER]\n");
+    return 2;
+  }
+  TBenchInputs inputs;
+  try {
+    inputs = PrepareShape(shape, records, folder);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+  std::printf("shape %s: %s\n", shape.c_str(), ShapeAbout(shape).c_str());
   const QString& data = inputs.folder;
   const QString& karvon = inputs.karvon;
   const QString& csv = inputs.csv;
@@ -71,8 +98,8 @@ int main(int argc, char** argv) {
     weightTable.Clear();
     Time("load Karvon", [&] { LoadKarvonFile(karvon, recordTable); });
     Time("load CSV", [&] { AppendWeightCsv(csv, weightTable); });
-    controls.lessTestRows = std::to_string(recordTable.Count() - 10);
-    WeightColumn = 1;
+    controls.lessTestRows = std::to_string(recordTable.Count() - inputs.facts.testRows);
+    WeightColumn = inputs.facts.column - 1;  // the CSV's column 2 is sub-item 1
     Time("normalise", [&] { NormaliseWeights(weightTable, controls); });
     Time("matched transfer", [&] { MatchedTransfer(recordTable, weightTable, controls); });
     Time("positional transfer", [&] { PositionalTransfer(recordTable, weightTable, controls); });
