@@ -179,7 +179,7 @@ class TMatchedRows {
     for (std::int64_t j = 0; j < converted; ++j) {
       const std::uint32_t row = found_[static_cast<std::size_t>(j)];
       if (row == TFirstRowBySequence::kNone ? index_.failingRow >= 0
-                                            : weights_.SubItemCount(j) <= WeightColumn) {
+                                            : !weights_.HasCell(j, WeightColumn + 1)) {
         return j;
       }
     }

@@ -329,12 +329,31 @@ std::int64_t TTable::AppendRowCaptionFirst(const std::string_view* subItems, std
   return row;
 }
 
+bool TTable::RowHasCell(std::size_t row, std::int64_t cell) const {
+  if (cell < 0) return false;
+  if (separator_ < 0) return cell < static_cast<std::int64_t>(CellCount(row));
+  // A separated line has cell c + 1 when it has piece c: the line is read
+  // only as far as that piece.
+  const std::string_view line = Bytes(lines_[row]);
+  const char* at = line.data();
+  const char* end = at + line.size();
+  for (std::int64_t piece = std::max<std::int64_t>(cell - 1, 0); piece > 0; --piece) {
+    const void* hit = at == end ? nullptr : std::memchr(at, separator_, end - at);
+    if (hit == nullptr) return false;
+    at = static_cast<const char*>(hit) + 1;
+  }
+  return true;
+}
+
+bool TTable::HasCell(std::int64_t row, std::int64_t cell) const {
+  if (row < 0 || row >= Count()) RaiseListIndexError(row);
+  return RowHasCell(static_cast<std::size_t>(row), cell);
+}
+
 void TTable::CheckCell(std::int64_t row, std::int64_t cell) const {
   if (row < 0 || row >= Count()) RaiseListIndexError(row);
   // The caption always exists; a sub-item index is reported as such.
-  if (cell < 0 || cell >= static_cast<std::int64_t>(CellCount(static_cast<std::size_t>(row)))) {
-    RaiseListIndexError(cell - 1);
-  }
+  if (!RowHasCell(static_cast<std::size_t>(row), cell)) RaiseListIndexError(cell - 1);
 }
 
 std::string_view TTable::Caption(std::int64_t row) const {
@@ -408,7 +427,7 @@ std::size_t TTable::RowTexts(std::int64_t row, std::string_view* out, std::size_
 std::string_view TTable::CellOrEmpty(std::int64_t row, std::int64_t cell) const {
   if (row < 0 || row >= Count() || cell < 0) return {};
   const auto r = static_cast<std::size_t>(row);
-  if (cell >= static_cast<std::int64_t>(CellCount(r))) return {};
+  if (!RowHasCell(r, cell)) return {};
   return CellText(r, static_cast<std::size_t>(cell));
 }
 

@@ -91,6 +91,10 @@ class TTable {
   std::string_view SubItem(std::int64_t row, std::int64_t index) const;
   void SetSubItem(std::int64_t row, std::int64_t index, std::string_view text);
 
+  // Whether the row has cell `cell` (0 the caption, n + 1 sub-item n); the
+  // row index is checked.
+  bool HasCell(std::int64_t row, std::int64_t cell) const;
+
   // The row's caption and sub-items, up to `max` of them, into `out`; returns
   // how many the row has. The row index is checked.
   std::size_t RowTexts(std::int64_t row, std::string_view* out, std::size_t max) const;
@@ -119,6 +123,7 @@ class TTable {
   static constexpr CellRef kUnset = ~CellRef{0};  // a line column not replaced
 
   void CheckCell(std::int64_t row, std::int64_t cell) const;  // raises the list-index error
+  bool RowHasCell(std::size_t row, std::int64_t cell) const;
   std::string_view CellText(std::size_t row, std::size_t cell) const;
   // Cell `cell` of line row `row`, whose line is `line`.
   std::string_view LineCell(std::size_t row, std::size_t cell, std::string_view line) const;
