@@ -30,6 +30,11 @@ class TFirstRowBySequence {
     }
     return rows_[Probe(number)];
   }
+  // Gives the memory back; nothing is found any more.
+  void Release() {
+    keys_.release();
+    rows_.release();
+  }
   // Whether the numbers were a dense range, kept in an array.
   bool Dense() const { return dense_; }
 

@@ -224,6 +224,9 @@ class TMatchedRows {
     }
   }
 
+  // The weight rows' numbers are let go; only the log lines read them.
+  void ReleaseNumbers() { wanted_.release(); }
+
   // Raises what failing row j meets: its weight column missing where its
   // weight is read, or the record number that does not convert.
   [[noreturn]] void Raise(std::int64_t j) const {
@@ -271,13 +274,14 @@ void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& 
       // converted once, where the first search converts it.
       const std::int64_t testRows = StrToInt(controls.TestRowsText());
       if (testRows < 0 || testRows >= records.Count()) RaiseListIndexError(testRows);
-      const TRecordIndex index = IndexRecords(records, testRows);
+      TRecordIndex index = IndexRecords(records, testRows);
       TMatchedRows rows(records, weights, index);
       // At the first step of every search the record's number is converted
       // before the weight's.
       if (index.failingRow == testRows) rows.RaiseRecordNumber();
 
       const std::int64_t converted = rows.LookUp();
+      index.firstRow.Release();  // every row is looked up: its memory is not needed further
       const std::int64_t failing = rows.FirstFailing(converted);
       log.Reserve(static_cast<std::size_t>(failing) * 16);
       if (failing > 0) {
@@ -287,8 +291,12 @@ void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& 
         rows.Write(0, 1);
         rows.Log(0, 1, log);
         controls.SetSaveName(SaveNameProposal(records));
-        rows.Write(1, failing);
+        // The log lines, which read no weight a row writes, before the
+        // writes: the numbers they need are let go before the writes' own
+        // memory is taken.
         rows.Log(1, failing, log);
+        rows.ReleaseNumbers();
+        rows.Write(1, failing);
       }
       // The failing row raises; the rows after it are never reached. Else
       // the weight row whose number does not convert raises its error.
