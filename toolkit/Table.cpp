@@ -1,6 +1,7 @@
 #include "toolkit/Table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -152,12 +153,69 @@ std::int64_t TTable::AppendLineRow(std::string_view line) {
   const bool direct = observer_ != nullptr && !IsUpdating();
   if (direct) observer_->RowsAboutToBeAppended(row, row);
   NoteStructureChange();
-  // Bytes beyond the columns' reach are never cut.
-  if (!columns_.empty()) line = line.substr(0, lineReach_);
-  lines_.push_back(Refer(line));
+  PushLine(line);
   ++rows_;
   if (direct) observer_->RowsAppended();
   return row;
+}
+
+// A line is kept by where it starts in the adopted text (4 bytes a row) as
+// long as each line follows the one before after a line end; where it ends
+// follows from where the next one starts, and the last one's end is kept
+// after the starts. Any other line turns every row's line into a reference.
+namespace {
+// The line end that the bytes just before `next` make, for a line that
+// starts at `start`: 2 for CR LF, 1 for LF or CR, else 0.
+inline std::size_t LineEndBefore(const char* text, std::size_t start, std::size_t next) {
+  if (next > start && text[next - 1] == '\n') return next - 1 > start && text[next - 2] == '\r' ? 2 : 1;
+  if (next > start && text[next - 1] == '\r') return 1;
+  return 0;
+}
+}  // namespace
+
+std::string_view TTable::LineOf(std::size_t row) const {
+  std::string_view line;
+  if (lineStartsOnly_) {
+    const std::size_t start = lineStarts_[row];
+    std::size_t end = lineStarts_[row + 1];
+    if (row + 1 < static_cast<std::size_t>(rows_)) end -= LineEndBefore(text_.data(), start, end);
+    line = {text_.data() + start, end - start};
+  } else {
+    line = Bytes(lines_[row]);
+  }
+  // Bytes beyond the columns' reach are never cut.
+  return columns_.empty() ? line : line.substr(0, lineReach_);
+}
+
+void TTable::PushLine(std::string_view line) {
+  const bool inText = !text_.empty() && line.data() >= text_.data() &&
+                      line.data() + line.size() <= text_.data() + text_.size();
+  if (lineStartsOnly_ && inText && text_.size() <= UINT32_MAX) {
+    const auto start = static_cast<std::size_t>(line.data() - text_.data());
+    if (rows_ == 0) {
+      lineStarts_.push_back(static_cast<std::uint32_t>(start));
+      lineStarts_.push_back(static_cast<std::uint32_t>(start + line.size()));
+      return;
+    }
+    // The line must follow the last one after exactly the line end that
+    // where it starts would be taken to make.
+    const std::size_t lastStart = lineStarts_[static_cast<std::size_t>(rows_) - 1];
+    const std::size_t lastEnd = lineStarts_[static_cast<std::size_t>(rows_)];
+    if (start >= lastEnd && start - lastEnd == LineEndBefore(text_.data(), lastStart, start)) {
+      lineStarts_[static_cast<std::size_t>(rows_)] = static_cast<std::uint32_t>(start);
+      lineStarts_.push_back(static_cast<std::uint32_t>(start + line.size()));
+      return;
+    }
+  }
+  if (lineStartsOnly_) {
+    // From here on every line is a reference.
+    lines_.reserve(static_cast<std::size_t>(rows_) + 64);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rows_); ++r)
+      lines_.push_back(Refer(LineOf(r)));
+    lineStarts_.release();
+    lineStartsOnly_ = false;
+  }
+  lines_.push_back(Refer(columns_.empty() ? line : line.substr(0, lineReach_)));
 }
 
 std::size_t TTable::PieceCount(std::string_view line) const {
@@ -213,13 +271,15 @@ void TTable::KeepCellsInGeneralForm() {
   separator_ = -1;
   lineReach_ = 0;
   lines_.release();
+  lineStarts_.release();
+  lineStartsOnly_ = true;
   replaced_.clear();
 }
 
 // ---- both forms
 
 std::string_view TTable::CellText(std::size_t row, std::size_t cell) const {
-  if (LineForm()) return LineCell(row, cell, Bytes(lines_[row]));
+  if (LineForm()) return LineCell(row, cell, LineOf(row));
   return Bytes(cells_[RowStart(row) + cell]);
 }
 
@@ -282,6 +342,8 @@ void TTable::Clear() {
   separator_ = -1;
   lineReach_ = 0;
   lines_.release();
+  lineStarts_.release();
+  lineStartsOnly_ = true;
   replaced_.clear();
   width_ = 0;
   rows_ = 0;
@@ -299,7 +361,7 @@ std::int64_t TTable::AppendRow(std::string_view caption, const std::string_view*
     // A row not cut from a line: an empty line with every cell replaced.
     if (count + 1 != columns_.size())
       throw std::logic_error("a row of another width in a table of line columns");
-    lines_.push_back(Store({}));
+    PushLine({});
     ++rows_;
     for (std::size_t c = 0; c <= count; ++c) PutCell(row, c, c == 0 ? caption : subItems[c - 1]);
     if (direct) observer_->RowsAppended();
@@ -334,7 +396,7 @@ bool TTable::RowHasCell(std::size_t row, std::int64_t cell) const {
   if (separator_ < 0) return cell < static_cast<std::int64_t>(CellCount(row));
   // A separated line has cell c + 1 when it has piece c: the line is read
   // only as far as that piece.
-  const std::string_view line = Bytes(lines_[row]);
+  const std::string_view line = LineOf(row);
   const char* at = line.data();
   const char* end = at + line.size();
   for (std::int64_t piece = std::max<std::int64_t>(cell - 1, 0); piece > 0; --piece) {
@@ -401,7 +463,7 @@ std::size_t TTable::RowTexts(std::int64_t row, std::string_view* out, std::size_
     return count;
   }
   // The line once, then each cell cut from it unless replaced.
-  const std::string_view line = Bytes(lines_[r]);
+  const std::string_view line = LineOf(r);
   if (separator_ >= 0) {
     // The pieces in one pass: the caption is piece 0, cell i + 1 piece i.
     const char* at = line.data();

@@ -73,7 +73,7 @@ class TTable {
   // separated lines.
   std::int64_t AppendLineRow(std::string_view line);
   // Room for about this many more rows of lines (a hint only).
-  void ReserveLines(std::size_t lines) { lines_.reserve(lines_.size() + lines); }
+  void ReserveLines(std::size_t lines) { lineStarts_.reserve(lineStarts_.size() + lines + 1); }
   // Appends a row of a caption and `count` sub-items; returns its index. The
   // texts are copied unless they are views of the adopted text; they must
   // not point into the table's other cells. With line columns the row must
@@ -141,7 +141,7 @@ class TTable {
   void KeepCellsInGeneralForm();
   std::size_t CellCount(std::size_t row) const {
     if (!columns_.empty()) return columns_.size();
-    if (separator_ >= 0) return SeparatedCells(Bytes(lines_[row]));
+    if (separator_ >= 0) return SeparatedCells(LineOf(row));
     if (width_ > 0) return width_;
     const std::size_t next = row + 1 < rowStart_.size() ? rowStart_[row + 1] : cells_.size();
     return next - rowStart_[row];
@@ -176,6 +176,12 @@ class TTable {
   std::vector<TColumnCut> columns_;
   int separator_ = -1;  // the separated form's separator byte
   std::size_t lineReach_ = 0;
+  // Each row's line: while lineStartsOnly_, where each starts in the adopted
+  // text and, last, where the last one ends; else a reference each.
+  std::string_view LineOf(std::size_t row) const;
+  void PushLine(std::string_view line);
+  bool lineStartsOnly_ = true;
+  TPodBuffer<std::uint32_t> lineStarts_;
   TPodBuffer<CellRef> lines_;
   std::vector<TPodBuffer<CellRef>> replaced_;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "support/ErrorOf.h"
@@ -179,6 +180,47 @@ TEST(SeparatedLineTable, CellsSplitFromAdoptedLines) {
   EXPECT_EQ(RowText(table, 2), "7|long enough to be kept apart");
   EXPECT_EQ(RowText(table, 4), "z|a|b");
   EXPECT_THROW(table.AppendLineRow("1;2"), std::logic_error);
+}
+
+// Lines of the adopted text are read back whole whatever ends them (LF,
+// CR LF, a lone CR, none), empty ones included; a line that does not follow
+// the one before after a line end (one skipped, one from elsewhere) keeps
+// every row as it was.
+TEST(SeparatedLineTable, EveryLineReadsBackWhateverEndsIt) {
+  const std::string_view bytes = "a;1\r\n\nb;2\rc;3\r\r\nd;4\ne;5";
+  struct TCase {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::size_t>> lines;  // offset, length in `bytes`
+    const char* extra;                                        // a line from elsewhere, or null
+  };
+  const TCase cases[] = {
+      {"in order", {{0, 3}, {5, 0}, {6, 3}, {10, 3}, {14, 0}, {16, 3}, {20, 3}}, nullptr},
+      {"one skipped", {{0, 3}, {6, 3}, {10, 3}}, nullptr},
+      {"one from elsewhere", {{0, 3}, {5, 0}}, "x;9"},
+      {"overlapping", {{0, 3}, {2, 1}}, nullptr},
+  };
+  for (const TCase& c : cases) {
+    TTable table;
+    table.UseSeparatedLines(';');
+    table.AdoptText(BlockOf(bytes));
+    const std::string_view text = table.AdoptedText();
+    std::vector<std::string> expected;
+    for (const auto& [offset, length] : c.lines) {
+      table.AppendLineRow(text.substr(offset, length));
+      expected.emplace_back(text.substr(offset, length));
+    }
+    if (c.extra != nullptr) {
+      table.AppendLineRow(c.extra);
+      expected.emplace_back(c.extra);
+    }
+    ASSERT_EQ(table.Count(), static_cast<std::int64_t>(expected.size())) << c.name;
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+      // caption|piece 0|piece 1...
+      std::string cells = expected[r].substr(0, expected[r].find(';')) + "|" + expected[r];
+      std::replace(cells.begin(), cells.end(), ';', '|');
+      EXPECT_EQ(RowText(table, static_cast<std::int64_t>(r)), cells) << c.name << " row " << r;
+    }
+  }
 }
 
 TEST(Table, EveryShortLengthKeepsItsBytes) {
