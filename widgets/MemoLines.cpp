@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -181,23 +182,37 @@ void TMemoLines::Adopt(TPodBuffer<char>&& text) {
   AddRanges(ranges_, 0, size);
 }
 
+TMemoLines::TRange TMemoLines::RangeOf(std::size_t offset, std::size_t length) {
+  if (offset + length + sizeof(std::uint64_t) >= (std::size_t{1} << 40)) throw std::bad_alloc();
+  if (length < TRange::kLong) return {offset, length};
+  // Room first, so that the block does not move while the line is copied
+  // from it.
+  const std::uint64_t size = length;
+  bytes_.reserve(bytes_.size() + sizeof size + length);
+  const std::size_t at = bytes_.size();
+  bytes_.append(reinterpret_cast<const char*>(&size), sizeof size);
+  char* copy = bytes_.grow_by(length);
+  std::memcpy(copy, bytes_.data() + offset, length);
+  return {at, TRange::kLong};
+}
+
 void TMemoLines::AddRanges(TPodBuffer<TRange>& ranges, std::size_t offset, std::size_t size) {
-  const char* at = bytes_.data() + offset;
-  const char* end = at + size;
   // Plain ASCII when the bytes outside printable ASCII are the line ends alone.
-  const std::size_t outside = CountOutsidePrintable(at, size);
+  const std::size_t outside = CountOutsidePrintable(bytes_.data() + offset, size);
+  const std::size_t end = offset + size;
   std::size_t longest = 0;
   std::size_t lines = 0;
   for (;;) {
+    // Offsets, not pointers: a long line moves the block.
+    const char* at = bytes_.data() + offset;
     const auto* lineEnd =
-        at == end ? nullptr : static_cast<const char*>(std::memchr(at, '\n', end - at));
-    const std::size_t length = (lineEnd ? lineEnd : end) - at;
-    ranges.push_back({offset, length});
+        offset == end ? nullptr : static_cast<const char*>(std::memchr(at, '\n', end - offset));
+    const std::size_t length = lineEnd ? static_cast<std::size_t>(lineEnd - at) : end - offset;
+    ranges.push_back(RangeOf(offset, length));
     longest = std::max(longest, length);
     ++lines;
     if (lineEnd == nullptr) break;
     offset += length + 1;
-    at = lineEnd + 1;
   }
   maxLength_ = std::max(maxLength_, longest);
   allPlainAscii_ = allPlainAscii_ && outside == lines - 1;
@@ -205,7 +220,7 @@ void TMemoLines::AddRanges(TPodBuffer<TRange>& ranges, std::size_t offset, std::
 }
 
 void TMemoLines::Replace(std::size_t first, std::size_t last, std::string_view text) {
-  for (std::size_t line = first; line <= last; ++line) liveBytes_ -= ranges_[line].length;
+  for (std::size_t line = first; line <= last; ++line) liveBytes_ -= LengthOf(line);
   const std::size_t offset = bytes_.size();
   bytes_.append(text.data(), text.size());
   TPodBuffer<TRange> added;
@@ -225,17 +240,21 @@ void TMemoLines::Compact() {
   TPodBuffer<char> bytes;
   bytes.reserve(liveBytes_);
   for (std::size_t i = 0; i < ranges_.size(); ++i) {
-    TRange& range = ranges_[i];
+    const std::string_view line = (*this)[i];
     const std::size_t offset = bytes.size();
-    bytes.append(bytes_.data() + range.offset, range.length);
-    range.offset = offset;
+    if (ranges_[i].IsLong()) {
+      const std::uint64_t size = line.size();
+      bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+    }
+    bytes.append(line.data(), line.size());
+    ranges_[i] = ranges_[i].IsLong() ? TRange(offset, TRange::kLong) : TRange(offset, line.size());
   }
   bytes_ = std::move(bytes);
 }
 
 std::string TMemoLines::Joined(std::size_t first, std::size_t last) const {
   std::size_t size = last - first;
-  for (std::size_t line = first; line <= last; ++line) size += ranges_[line].length;
+  for (std::size_t line = first; line <= last; ++line) size += LengthOf(line);
   std::string text;
   text.reserve(size);
   for (std::size_t line = first; line <= last; ++line) {

@@ -9,7 +9,10 @@
 
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,8 +46,13 @@ class TMemoLines {
   TMemoLines() { Reset(); }
   std::size_t size() const { return ranges_.size(); }
   std::string_view operator[](std::size_t line) const {
-    const TRange& range = ranges_[line];
-    return {bytes_.data() + range.offset, range.length};
+    const TRange range = ranges_[line];
+    if (range.IsLong()) {
+      std::uint64_t length;
+      std::memcpy(&length, bytes_.data() + range.Offset(), sizeof length);
+      return {bytes_.data() + range.Offset() + sizeof length, static_cast<std::size_t>(length)};
+    }
+    return {bytes_.data() + range.Offset(), range.Length()};
   }
   // One empty line.
   void Reset();
@@ -66,10 +74,28 @@ class TMemoLines {
   bool AllPlainAscii() const { return allPlainAscii_; }
 
  private:
-  struct TRange {
-    std::size_t offset;
-    std::size_t length;
+  // A line's place in 8 bytes: its offset in the low 40 bits and its
+  // length in the high 24. A line of kLong bytes or more has its length in
+  // the 8 bytes before it, where the offset points.
+  class TRange {
+   public:
+    static constexpr std::size_t kLong = (std::size_t{1} << 24) - 1;
+    TRange() = default;
+    TRange(std::size_t offset, std::size_t length)
+        : bits_(offset | (static_cast<std::uint64_t>(std::min(length, kLong)) << 40)) {}
+    std::size_t Offset() const { return static_cast<std::size_t>(bits_ & kOffsetMask); }
+    std::size_t Length() const { return static_cast<std::size_t>(bits_ >> 40); }  // below kLong
+    bool IsLong() const { return Length() == kLong; }
+
+   private:
+    static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << 40) - 1;
+    std::uint64_t bits_ = 0;
   };
+  // The length of line `line`.
+  std::size_t LengthOf(std::size_t line) const { return (*this)[line].size(); }
+  // Keeps the line of `length` bytes at `offset` as a range, moving a long
+  // one to the block's end after its length.
+  TRange RangeOf(std::size_t offset, std::size_t length);
   // Ranges of the lines of bytes_ [offset, offset + size) added to `ranges`.
   void AddRanges(TPodBuffer<TRange>& ranges, std::size_t offset, std::size_t size);
   void Compact();

@@ -12,6 +12,7 @@
 #include "support/QtPrint.h"
 #include "support/TestFiles.h"
 #include "widgets/Memo.h"
+#include "widgets/MemoLines.h"
 
 namespace {
 
@@ -156,6 +157,28 @@ TEST(MemoBytes, EditsKeepEveryByteTheyDoNotTouch) {
   memo.undo();
   memo.undo();
   EXPECT_EQ(Bytes(memo), log) << "undone to the very bytes";
+}
+
+// Lines of any length keep their bytes through appends, replacements and
+// the block's compaction, one of 16 MiB and more among them.
+TEST(MemoBytes, LinesOfAnyLengthKeepTheirBytes) {
+  const std::string longLine = std::string((std::size_t{1} << 24) + 5, 'x') + "\xe9";
+  TMemoLines lines;  // one empty line, which gives way
+  lines.Replace(0, 0, "first\n" + longLine + "\nlast");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "first");
+  EXPECT_EQ(lines[1], longLine);
+  EXPECT_EQ(lines[2], "last");
+  // Replacing the short lines again and again leaves dead bytes until the
+  // block is compacted.
+  for (int i = 0; i < 10; ++i) lines.Replace(2, 2, std::string(1 << 21, 'a' + i));
+  lines.Replace(0, 0, "new first\n" + longLine.substr(3));
+  EXPECT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "new first");
+  EXPECT_EQ(lines[1], longLine.substr(3));
+  EXPECT_EQ(lines[2], longLine);
+  EXPECT_EQ(lines[3], std::string(1 << 21, 'j'));
+  EXPECT_EQ(lines.Joined(2, 3).size(), longLine.size() + 1 + (1 << 21));
 }
 
 TEST(MemoBytes, TextMapsToBytesBothWays) {
