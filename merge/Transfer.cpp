@@ -144,6 +144,28 @@ TRecordIndex IndexRecords(const TTable& records, std::int64_t testRows) {
   return index;
 }
 
+// Values for a run of rows, kept in chunks of rows so that the chunks of rows
+// done with can be let go while the run goes on.
+template <typename T>
+class TChunkedValues {
+ public:
+  void resize(std::size_t count) {
+    chunks_.resize((count + kChunk - 1) / kChunk);
+    for (std::size_t c = 0; c < chunks_.size(); ++c)
+      chunks_[c].resize(std::min(kChunk, count - c * kChunk));
+  }
+  T& operator[](std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+  const T& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+  // The chunks wholly before value `end` let go; they are not read again.
+  void ReleaseBefore(std::size_t end) {
+    for (std::size_t c = 0; c < end / kChunk && c < chunks_.size(); ++c) chunks_[c].release();
+  }
+  static constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+ private:
+  std::vector<TPodBuffer<T>> chunks_;
+};
+
 // One transfer run's weight rows: the numbers, their record rows, and what
 // each row writes and logs.
 class TMatchedRows {
@@ -186,12 +208,27 @@ class TMatchedRows {
     return converted;
   }
 
+  // Rows [from, to) logged and written, none of them failing, a chunk of
+  // rows at a time: the log lines (which read no weight a row writes) and
+  // then the writes, after which the chunk's numbers are let go.
+  void LogAndWrite(std::int64_t from, std::int64_t to, TLogLines& log) {
+    const auto chunk = static_cast<std::int64_t>(TChunkedValues<std::int32_t>::kChunk);
+    for (std::int64_t first = from; first < to;) {
+      const std::int64_t end = std::min(to, (first / chunk + 1) * chunk);
+      Log(first, end, log);
+      Write(first, end, to);
+      wanted_.ReleaseBefore(static_cast<std::size_t>(end));
+      found_.ReleaseBefore(static_cast<std::size_t>(end));
+      first = end;
+    }
+  }
+
   // Rows [from, to) written, none of them failing; the record row met a few
-  // weight rows ahead is fetched meanwhile.
-  void Write(std::int64_t from, std::int64_t to) {
+  // weight rows ahead (before `aheadEnd`) is fetched meanwhile.
+  void Write(std::int64_t from, std::int64_t to, std::int64_t aheadEnd) {
     constexpr std::int64_t kAhead = 8;
     for (std::int64_t j = from; j < to; ++j) {
-      if (j + kAhead < to) {
+      if (j + kAhead < aheadEnd) {
         const std::uint32_t ahead = found_[static_cast<std::size_t>(j + kAhead)];
         if (ahead != TFirstRowBySequence::kNone)
           records_.WillReplace(RecordRow(ahead), kSulySubItem);
@@ -224,9 +261,6 @@ class TMatchedRows {
     }
   }
 
-  // The weight rows' numbers are let go; only the log lines read them.
-  void ReleaseNumbers() { wanted_.release(); }
-
   // Raises what failing row j meets: its weight column missing where its
   // weight is read, or the record number that does not convert.
   [[noreturn]] void Raise(std::int64_t j) const {
@@ -251,8 +285,8 @@ class TMatchedRows {
   TTable& records_;
   const TTable& weights_;
   const TRecordIndex& index_;
-  TPodBuffer<std::int32_t> wanted_;
-  TPodBuffer<std::uint32_t> found_;
+  TChunkedValues<std::int32_t> wanted_;
+  TChunkedValues<std::uint32_t> found_;
 };
 
 }  // namespace
@@ -288,15 +322,10 @@ void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& 
         // The first row goes alone, as it sets the save name. Record row 1 is
         // never written here, so the proposal is the same text after every
         // weight row: set once, where the first row sets it.
-        rows.Write(0, 1);
+        rows.Write(0, 1, failing);
         rows.Log(0, 1, log);
         controls.SetSaveName(SaveNameProposal(records));
-        // The log lines, which read no weight a row writes, before the
-        // writes: the numbers they need are let go before the writes' own
-        // memory is taken.
-        rows.Log(1, failing, log);
-        rows.ReleaseNumbers();
-        rows.Write(1, failing);
+        rows.LogAndWrite(1, failing, log);
       }
       // The failing row raises; the rows after it are never reached. Else
       // the weight row whose number does not convert raises its error.
