@@ -23,8 +23,7 @@ void TFirstRowBySequence::Build(const TPodBuffer<std::int32_t>& numbers,
       capacity *= 2;
       --shift_;
     }
-    keys_.assign(capacity, 0);
-    rows_.assign(capacity, kNone);
+    slots_.assign(capacity, TSlot{0, kNone});
     mask_ = capacity - 1;
   }
   for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -36,6 +35,6 @@ void TFirstRowBySequence::Build(const TPodBuffer<std::int32_t>& numbers,
 std::uint32_t& TFirstRowBySequence::Slot(std::int32_t number) {
   if (dense_) return rows_[static_cast<std::size_t>(number - low_)];
   const std::size_t i = Probe(number);
-  keys_[i] = number;
-  return rows_[i];
+  slots_[i].key = number;
+  return slots_[i].row;
 }

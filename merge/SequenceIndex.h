@@ -21,18 +21,18 @@ class TFirstRowBySequence {
   void Build(const TPodBuffer<std::int32_t>& numbers, const TPodBuffer<bool>& oddText);
   // The first row of `number` with its mark, or kNone.
   std::uint32_t Find(std::int32_t number) const {
-    if (rows_.empty()) return kNone;
+    if (rows_.empty() && slots_.empty()) return kNone;
     if (dense_) {
       const std::int64_t at = static_cast<std::int64_t>(number) - low_;
       return at < 0 || at >= static_cast<std::int64_t>(rows_.size())
                  ? kNone
                  : rows_[static_cast<std::size_t>(at)];
     }
-    return rows_[Probe(number)];
+    return slots_[Probe(number)].row;
   }
   // Gives the memory back; nothing is found any more.
   void Release() {
-    keys_.release();
+    slots_.release();
     rows_.release();
   }
   // Whether the numbers were a dense range, kept in an array.
@@ -47,16 +47,23 @@ class TFirstRowBySequence {
     std::size_t i = static_cast<std::size_t>(
         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(number)) * 0x9E3779B97F4A7C15ull) >>
         shift_);
-    while (rows_[i] != kNone && keys_[i] != number) i = (i + 1) & mask_;
+    while (slots_[i].row != kNone && slots_[i].key != number) i = (i + 1) & mask_;
     return i;
   }
   std::uint32_t& Slot(std::int32_t number);
 
+  // A number and its row side by side, so that a look-up reads one place.
+  struct TSlot {
+    std::int32_t key;
+    std::uint32_t row;
+  };
+
   bool dense_ = false;
   std::int64_t low_ = 0;
-  // In huge pages: each look-up lands anywhere in them.
-  TPodBuffer<std::int32_t> keys_;
+  // In huge pages: each look-up lands anywhere in them. The array's rows
+  // by number less low_, or the map's slots.
   TPodBuffer<std::uint32_t> rows_;
+  TPodBuffer<TSlot> slots_;
   std::size_t mask_ = 0;
   int shift_ = 64;  // 64 less the slots' bits
 };
