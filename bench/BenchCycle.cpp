@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -348,6 +349,24 @@ int Measure(int argc, char** argv, const TArguments& arguments) {
       form.Memo1->ForEachLine([&](std::string_view line) {
         if (line.size() >= suffix.size() && line.substr(line.size() - suffix.size()) == suffix)
           ++noRecordLines;
+      });
+      // Each view scrolled as an operator would: to the end, the middle and
+      // the top, then page by page, every position painted at once. Not a
+      // step of the cycle.
+      step("scroll the views", [&] {
+        for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(form.ListView1),
+                                          static_cast<QAbstractScrollArea*>(form.ListView2),
+                                          static_cast<QAbstractScrollArea*>(form.Memo1)}) {
+          QScrollBar* bar = view->verticalScrollBar();
+          for (const int at : {bar->maximum(), bar->maximum() / 2, 0}) {
+            bar->setValue(at);
+            view->viewport()->repaint();
+          }
+          for (int page = 0; page < 20; ++page) {
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            view->viewport()->repaint();
+          }
+        }
       });
       // A picture of the window after the transfer, to look at it.
       if (!qEnvironmentVariableIsEmpty("OXBELT_SCREENSHOT")) {
