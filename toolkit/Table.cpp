@@ -439,6 +439,25 @@ std::string_view TTable::SubItem(std::int64_t row, std::int64_t index) const {
     if (row < 0 || row >= Count()) RaiseListIndexError(row);
     RaiseListIndexError(index);
   }
+  if (separator_ >= 0) {
+    // Checked and cut in one pass over the line.
+    if (row < 0 || row >= Count()) RaiseListIndexError(row);
+    const auto r = static_cast<std::size_t>(row);
+    const auto cell = static_cast<std::size_t>(index + 1);
+    if (const TPodBuffer<CellRef>* replaced = ReplacedColumn(cell)) {
+      if (r < replaced->size() && (*replaced)[r] != kUnset) return Bytes((*replaced)[r]);
+    }
+    const std::string_view line = LineOf(r);
+    const char* at = line.data();
+    const char* end = at + line.size();
+    for (std::int64_t piece = index; piece > 0; --piece) {
+      const void* hit = at == end ? nullptr : std::memchr(at, separator_, end - at);
+      if (hit == nullptr) RaiseListIndexError(index);
+      at = static_cast<const char*>(hit) + 1;
+    }
+    const void* hit = at == end ? nullptr : std::memchr(at, separator_, end - at);
+    return {at, static_cast<std::size_t>((hit == nullptr ? end : static_cast<const char*>(hit)) - at)};
+  }
   CheckCell(row, index + 1);
   return CellText(static_cast<std::size_t>(row), static_cast<std::size_t>(index + 1));
 }
