@@ -223,10 +223,10 @@ std::size_t TTable::PieceCount(std::string_view line) const {
   const char* at = line.data();
   const char* end = at + line.size();
   while (at < end) {
-    const void* hit = std::memchr(at, separator_, static_cast<std::size_t>(end - at));
+    const char* hit = NextSeparator(at, end);
     if (hit == nullptr) break;
     ++count;
-    at = static_cast<const char*>(hit) + 1;
+    at = hit + 1;
   }
   return count;
 }
@@ -235,8 +235,8 @@ std::string_view TTable::Piece(std::string_view line, std::size_t index) const {
   const char* at = line.data();
   const char* end = at + line.size();
   for (;; --index) {
-    const void* hit = at == end ? nullptr : std::memchr(at, separator_, end - at);
-    const char* stop = hit == nullptr ? end : static_cast<const char*>(hit);
+    const char* hit = NextSeparator(at, end);
+    const char* stop = hit == nullptr ? end : hit;
     if (index == 0) return {at, static_cast<std::size_t>(stop - at)};
     if (hit == nullptr) return {};
     at = stop + 1;
@@ -267,6 +267,10 @@ void TTable::KeepCellsInGeneralForm() {
   cells_ = std::move(general.cells_);
   rowStart_ = std::move(general.rowStart_);
   width_ = general.width_;
+  ForgetLines();
+}
+
+void TTable::ForgetLines() {
   columns_.clear();
   separator_ = -1;
   lineReach_ = 0;
@@ -338,13 +342,7 @@ void TTable::Clear() {
   arena_.release();
   cells_.release();
   rowStart_.release();
-  columns_.clear();
-  separator_ = -1;
-  lineReach_ = 0;
-  lines_.release();
-  lineStarts_.release();
-  lineStartsOnly_ = true;
-  replaced_.clear();
+  ForgetLines();
   width_ = 0;
   rows_ = 0;
   if (direct) observer_->TableReset();
@@ -400,9 +398,9 @@ bool TTable::RowHasCell(std::size_t row, std::int64_t cell) const {
   const char* at = line.data();
   const char* end = at + line.size();
   for (std::int64_t piece = std::max<std::int64_t>(cell - 1, 0); piece > 0; --piece) {
-    const void* hit = at == end ? nullptr : std::memchr(at, separator_, end - at);
+    const char* hit = NextSeparator(at, end);
     if (hit == nullptr) return false;
-    at = static_cast<const char*>(hit) + 1;
+    at = hit + 1;
   }
   return true;
 }
@@ -451,12 +449,12 @@ std::string_view TTable::SubItem(std::int64_t row, std::int64_t index) const {
     const char* at = line.data();
     const char* end = at + line.size();
     for (std::int64_t piece = index; piece > 0; --piece) {
-      const void* hit = at == end ? nullptr : std::memchr(at, separator_, end - at);
+      const char* hit = NextSeparator(at, end);
       if (hit == nullptr) RaiseListIndexError(index);
-      at = static_cast<const char*>(hit) + 1;
+      at = hit + 1;
     }
-    const void* hit = at == end ? nullptr : std::memchr(at, separator_, end - at);
-    return {at, static_cast<std::size_t>((hit == nullptr ? end : static_cast<const char*>(hit)) - at)};
+    const char* hit = NextSeparator(at, end);
+    return {at, static_cast<std::size_t>((hit == nullptr ? end : hit) - at)};
   }
   CheckCell(row, index + 1);
   return CellText(static_cast<std::size_t>(row), static_cast<std::size_t>(index + 1));
@@ -488,8 +486,8 @@ std::size_t TTable::RowTexts(std::int64_t row, std::string_view* out, std::size_
     const char* at = line.data();
     const char* end = at + line.size();
     for (std::size_t i = 1; i < wanted; ++i) {
-      const void* hit = at == end ? nullptr : std::memchr(at, separator_, end - at);
-      const char* stop = hit == nullptr ? end : static_cast<const char*>(hit);
+      const char* hit = NextSeparator(at, end);
+      const char* stop = hit == nullptr ? end : hit;
       out[i] = {at, static_cast<std::size_t>(stop - at)};
       at = hit == nullptr ? end : stop + 1;
     }

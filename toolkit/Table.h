@@ -18,6 +18,7 @@
 // A text returned by an accessor is valid until the table next changes.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,11 @@ class TTable {
   bool LineForm() const { return !columns_.empty() || separator_ >= 0; }
   // Separated lines: the pieces of a line, and piece `index` (empty past the last).
   std::size_t PieceCount(std::string_view line) const;
+  // The first separator in [at, end), or null.
+  const char* NextSeparator(const char* at, const char* end) const {
+    return at == end ? nullptr
+                     : static_cast<const char*>(std::memchr(at, separator_, end - at));
+  }
   std::string_view Piece(std::string_view line, std::size_t index) const;
   // Separated lines: the cells a row of `line` has (caption included).
   std::size_t SeparatedCells(std::string_view line) const { return PieceCount(line) + 1; }
@@ -139,6 +145,8 @@ class TTable {
   }
   // Every row's cells into the general form; for a row that is not a line.
   void KeepCellsInGeneralForm();
+  // The line form's state dropped: no lines, no columns, no replaced cells.
+  void ForgetLines();
   std::size_t CellCount(std::size_t row) const {
     if (!columns_.empty()) return columns_.size();
     if (separator_ >= 0) return SeparatedCells(LineOf(row));
