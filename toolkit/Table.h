@@ -10,10 +10,10 @@
 // 64-bit reference, into the adopted text or into an arena of the table's
 // own, or holding a text of up to 7 bytes itself; a cell that is replaced
 // gets new bytes at the arena's end unless it is that short. A table of
-// lines keeps only a reference to each row's line and cuts the cells from it
-// when they are read: at fixed byte columns (the records), or at a separator
-// (the weights). A replaced cell is kept beside the line, in a column of
-// references of its own.
+// lines keeps only each row's line (where it starts in the adopted text, or
+// a reference to it) and cuts the cells from it when they are read: at fixed
+// byte columns (the records), or at a separator (the weights). A replaced
+// cell is kept beside the line, in a column of references of its own.
 //
 // A text returned by an accessor is valid until the table next changes.
 
@@ -130,13 +130,13 @@ class TTable {
   std::string_view LineCell(std::size_t row, std::size_t cell, std::string_view line) const;
   void PutCell(std::size_t row, std::size_t cell, std::string_view text);
   bool LineForm() const { return !columns_.empty() || separator_ >= 0; }
-  // Separated lines: the pieces of a line, and piece `index` (empty past the last).
-  std::size_t PieceCount(std::string_view line) const;
   // The first separator in [at, end), or null.
   const char* NextSeparator(const char* at, const char* end) const {
     return at == end ? nullptr
                      : static_cast<const char*>(std::memchr(at, separator_, end - at));
   }
+  // Separated lines: the pieces of a line, and piece `index` (empty past the last).
+  std::size_t PieceCount(std::string_view line) const;
   std::string_view Piece(std::string_view line, std::size_t index) const;
   // Separated lines: the cells a row of `line` has (caption included).
   std::size_t SeparatedCells(std::string_view line) const { return PieceCount(line) + 1; }
