@@ -60,7 +60,7 @@ class BatchTest : public testing::Test {
     return dir.filePath(QString::fromUtf8(who) + u'/' + file);
   }
 
-  QTemporaryDir dir;
+  TScratchFolder dir;
   QString karvon, csv;
 };
 
