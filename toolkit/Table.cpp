@@ -231,25 +231,47 @@ std::size_t TTable::PieceCount(std::string_view line) const {
   return count;
 }
 
-std::string_view TTable::Piece(std::string_view line, std::size_t index) const {
+bool TTable::FindPiece(std::string_view line, std::size_t index, std::string_view& piece) const {
   const char* at = line.data();
   const char* end = at + line.size();
   for (;; --index) {
     const char* hit = NextSeparator(at, end);
     const char* stop = hit == nullptr ? end : hit;
-    if (index == 0) return {at, static_cast<std::size_t>(stop - at)};
-    if (hit == nullptr) return {};
+    if (index == 0) {
+      piece = {at, static_cast<std::size_t>(stop - at)};
+      return true;
+    }
+    if (hit == nullptr) return false;
     at = stop + 1;
   }
 }
 
+inline const TTable::CellRef* TTable::ReplacedRef(std::size_t row, std::size_t cell) const {
+  if (cell >= replaced_.size()) return nullptr;
+  const TPodBuffer<CellRef>& replaced = replaced_[cell];
+  return row < replaced.size() && replaced[row] != kUnset ? &replaced[row] : nullptr;
+}
+
+inline bool TTable::FindLineCell(std::size_t row, std::size_t cell, std::string_view line,
+                                 std::string_view& text) const {
+  // A replaced cell is one the row has: its line has not changed since.
+  if (const CellRef* replaced = ReplacedRef(row, cell)) {
+    text = Bytes(*replaced);
+    return true;
+  }
+  if (separator_ >= 0) return FindPiece(line, cell == 0 ? 0 : cell - 1, text);
+  if (cell >= columns_.size()) return false;
+  text = CutColumn(line, columns_[cell]);
+  return true;
+}
+
 inline std::string_view TTable::LineCell(std::size_t row, std::size_t cell,
                                          std::string_view line) const {
-  if (const TPodBuffer<CellRef>* replaced = ReplacedColumn(cell)) {
-    if (row < replaced->size() && (*replaced)[row] != kUnset) return Bytes((*replaced)[row]);
-  }
-  if (separator_ >= 0) return Piece(line, cell == 0 ? 0 : cell - 1);
-  return CutColumn(line, columns_[cell]);
+  if (const CellRef* replaced = ReplacedRef(row, cell)) return Bytes(*replaced);
+  if (separator_ < 0) return CutColumn(line, columns_[cell]);
+  std::string_view text;
+  FindPiece(line, cell == 0 ? 0 : cell - 1, text);
+  return text;
 }
 
 void TTable::KeepCellsInGeneralForm() {
@@ -311,9 +333,8 @@ void TTable::WillReplace(std::int64_t row, std::int64_t index) const {
   const auto r = static_cast<std::size_t>(row);
   if (row < 0 || index < 0 || row >= rows_) return;
   if (LineForm()) {
-    const TPodBuffer<CellRef>* replaced = ReplacedColumn(cell);
-    if (replaced != nullptr && r < replaced->size()) {
-      platform::PrefetchForWrite(replaced->data() + r);
+    if (cell < replaced_.size() && r < replaced_[cell].size()) {
+      platform::PrefetchForWrite(replaced_[cell].data() + r);
     }
   } else if (cell < CellCount(r)) {
     platform::PrefetchForWrite(cells_.data() + RowStart(r) + cell);
@@ -391,17 +412,18 @@ std::int64_t TTable::AppendRowCaptionFirst(const std::string_view* subItems, std
 
 bool TTable::RowHasCell(std::size_t row, std::int64_t cell) const {
   if (cell < 0) return false;
-  if (separator_ < 0) return cell < static_cast<std::int64_t>(CellCount(row));
-  // A separated line has cell c + 1 when it has piece c: the line is read
-  // only as far as that piece.
-  const std::string_view line = LineOf(row);
-  const char* at = line.data();
-  const char* end = at + line.size();
-  for (std::int64_t piece = std::max<std::int64_t>(cell - 1, 0); piece > 0; --piece) {
-    const char* hit = NextSeparator(at, end);
-    if (hit == nullptr) return false;
-    at = hit + 1;
-  }
+  if (separator_ < 0) return static_cast<std::size_t>(cell) < CellCount(row);  // the line unread
+  std::string_view text;
+  return FindCell(row, cell, text);
+}
+
+bool TTable::FindCell(std::size_t row, std::int64_t cell, std::string_view& text) const {
+  if (cell < 0) return false;
+  const auto c = static_cast<std::size_t>(cell);
+  // A separated line is read only as far as the piece asked for.
+  if (separator_ >= 0) return FindLineCell(row, c, LineOf(row), text);
+  if (c >= CellCount(row)) return false;
+  text = CellText(row, c);
   return true;
 }
 
@@ -437,27 +459,11 @@ std::string_view TTable::SubItem(std::int64_t row, std::int64_t index) const {
     if (row < 0 || row >= Count()) RaiseListIndexError(row);
     RaiseListIndexError(index);
   }
-  if (separator_ >= 0) {
-    // Checked and cut in one pass over the line.
-    if (row < 0 || row >= Count()) RaiseListIndexError(row);
-    const auto r = static_cast<std::size_t>(row);
-    const auto cell = static_cast<std::size_t>(index + 1);
-    if (const TPodBuffer<CellRef>* replaced = ReplacedColumn(cell)) {
-      if (r < replaced->size() && (*replaced)[r] != kUnset) return Bytes((*replaced)[r]);
-    }
-    const std::string_view line = LineOf(r);
-    const char* at = line.data();
-    const char* end = at + line.size();
-    for (std::int64_t piece = index; piece > 0; --piece) {
-      const char* hit = NextSeparator(at, end);
-      if (hit == nullptr) RaiseListIndexError(index);
-      at = hit + 1;
-    }
-    const char* hit = NextSeparator(at, end);
-    return {at, static_cast<std::size_t>((hit == nullptr ? end : hit) - at)};
-  }
-  CheckCell(row, index + 1);
-  return CellText(static_cast<std::size_t>(row), static_cast<std::size_t>(index + 1));
+  // Checked and cut at once, so that a separated line is read only once.
+  if (row < 0 || row >= Count()) RaiseListIndexError(row);
+  std::string_view text;
+  if (!FindCell(static_cast<std::size_t>(row), index + 1, text)) RaiseListIndexError(index);
+  return text;
 }
 
 void TTable::SetSubItem(std::int64_t row, std::int64_t index, std::string_view text) {
@@ -491,11 +497,10 @@ std::size_t TTable::RowTexts(std::int64_t row, std::string_view* out, std::size_
       out[i] = {at, static_cast<std::size_t>(stop - at)};
       at = hit == nullptr ? end : stop + 1;
     }
-    if (wanted > 0) out[0] = wanted > 1 ? out[1] : Piece(line, 0);
+    if (wanted == 1) FindPiece(line, 0, out[0]);
+    if (wanted > 1) out[0] = out[1];
     for (std::size_t i = 0; i < wanted; ++i) {
-      const TPodBuffer<CellRef>* replaced = ReplacedColumn(i);
-      if (replaced != nullptr && r < replaced->size() && (*replaced)[r] != kUnset)
-        out[i] = Bytes((*replaced)[r]);
+      if (const CellRef* replaced = ReplacedRef(r, i)) out[i] = Bytes(*replaced);
     }
     return count;
   }
@@ -504,10 +509,10 @@ std::size_t TTable::RowTexts(std::int64_t row, std::string_view* out, std::size_
 }
 
 std::string_view TTable::CellOrEmpty(std::int64_t row, std::int64_t cell) const {
-  if (row < 0 || row >= Count() || cell < 0) return {};
-  const auto r = static_cast<std::size_t>(row);
-  if (!RowHasCell(r, cell)) return {};
-  return CellText(r, static_cast<std::size_t>(cell));
+  if (row < 0 || row >= Count()) return {};
+  std::string_view text;
+  FindCell(static_cast<std::size_t>(row), cell, text);
+  return text;
 }
 
 void TTable::NoteCellChange(std::int64_t row) {

@@ -135,14 +135,20 @@ class TTable {
     return at == end ? nullptr
                      : static_cast<const char*>(std::memchr(at, separator_, end - at));
   }
-  // Separated lines: the pieces of a line, and piece `index` (empty past the last).
+  // Separated lines: the pieces of a line, and piece `index` into `piece`
+  // (false past the last).
   std::size_t PieceCount(std::string_view line) const;
-  std::string_view Piece(std::string_view line, std::size_t index) const;
+  bool FindPiece(std::string_view line, std::size_t index, std::string_view& piece) const;
+  // The replaced cell's reference, or null where the cell is not replaced.
+  const CellRef* ReplacedRef(std::size_t row, std::size_t cell) const;
+  // Cell `cell` of line row `row` into `text`; false when the row has no
+  // such cell.
+  bool FindLineCell(std::size_t row, std::size_t cell, std::string_view line,
+                    std::string_view& text) const;
+  // The same for a row of any form; the row index is not checked.
+  bool FindCell(std::size_t row, std::int64_t cell, std::string_view& text) const;
   // Separated lines: the cells a row of `line` has (caption included).
   std::size_t SeparatedCells(std::string_view line) const { return PieceCount(line) + 1; }
-  const TPodBuffer<CellRef>* ReplacedColumn(std::size_t cell) const {
-    return cell < replaced_.size() ? &replaced_[cell] : nullptr;
-  }
   // Every row's cells into the general form; for a row that is not a line.
   void KeepCellsInGeneralForm();
   // The line form's state dropped: no lines, no columns, no replaced cells.
