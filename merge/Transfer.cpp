@@ -197,11 +197,15 @@ class TMatchedRows {
   // The first of rows [0, converted) whose write or log line would raise:
   // no match while a record number fails, or a weight row without the weight
   // column. `converted` when none does.
-  std::int64_t FirstFailing(std::int64_t converted) const {
+  // `weightsRead` tells that every weight row's weight was read just before
+  // (by the normalisation): every row has the weight column then.
+  std::int64_t FirstFailing(std::int64_t converted, bool weightsRead) const {
+    if (weightsRead && index_.failingRow < 0) return converted;
     for (std::int64_t j = 0; j < converted; ++j) {
       const std::uint32_t row = found_[static_cast<std::size_t>(j)];
-      if (row == TFirstRowBySequence::kNone ? index_.failingRow >= 0
-                                            : !weights_.HasCell(j, WeightColumn + 1)) {
+      if (row == TFirstRowBySequence::kNone
+              ? index_.failingRow >= 0
+              : !weightsRead && !weights_.HasCell(j, WeightColumn + 1)) {
         return j;
       }
     }
@@ -289,16 +293,16 @@ class TMatchedRows {
   TChunkedValues<std::uint32_t> found_;
 };
 
-}  // namespace
-
 // Each weight row's search walks the record rows from the test-row count T on
 // and stops at the first row whose sequence number equals the weight's, or
 // fails at the first row whose sequence number is not an integer. One pass
 // over the records finds, for every number, its first row before that failing
 // row, so each search is one look-up with the same outcome as the walk. The
 // run is then: look up every weight row, find the first row that raises,
-// write and log the rows before it, raise.
-void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
+// write and log the rows before it, raise. `weightsRead` as for
+// FirstFailing.
+void TransferByNumber(TTable& records, const TTable& weights, TTransferControls& controls,
+                      bool weightsRead) {
   controls.SetTransferLamp(clYellow);
   const std::int64_t weightRows = weights.Count();
   if (weightRows > 0) {
@@ -316,7 +320,7 @@ void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& 
 
       const std::int64_t converted = rows.LookUp();
       index.firstRow.Release();  // every row is looked up: its memory is not needed further
-      const std::int64_t failing = rows.FirstFailing(converted);
+      const std::int64_t failing = rows.FirstFailing(converted, weightsRead);
       log.Reserve(static_cast<std::size_t>(failing) * 16);
       if (failing > 0) {
         // The first row goes alone, as it sets the save name. Record row 1 is
@@ -334,6 +338,12 @@ void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& 
     });
   }
   controls.SetTransferLamp(clGreen);
+}
+
+}  // namespace
+
+void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
+  TransferByNumber(records, weights, controls, false);
 }
 
 void PositionalTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
@@ -371,7 +381,8 @@ void RunTransfer(TTable& records, TTable& weights, TTransferControls& controls) 
       return;
   }
   NormaliseWeights(weights, controls);
-  if (controls.TransferMode() == 0) MatchedTransfer(records, weights, controls);
+  // The normalisation has read every row's weight: none is without it.
+  if (controls.TransferMode() == 0) TransferByNumber(records, weights, controls, true);
   if (controls.TransferMode() == 1) PositionalTransfer(records, weights, controls);
   controls.EnableSave();
 }

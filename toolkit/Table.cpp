@@ -420,8 +420,15 @@ bool TTable::RowHasCell(std::size_t row, std::int64_t cell) const {
 bool TTable::FindCell(std::size_t row, std::int64_t cell, std::string_view& text) const {
   if (cell < 0) return false;
   const auto c = static_cast<std::size_t>(cell);
-  // A separated line is read only as far as the piece asked for.
-  if (separator_ >= 0) return FindLineCell(row, c, LineOf(row), text);
+  // A separated line is read only as far as the piece asked for, and not
+  // at all for a replaced cell.
+  if (separator_ >= 0) {
+    if (const CellRef* replaced = ReplacedRef(row, c)) {
+      text = Bytes(*replaced);
+      return true;
+    }
+    return FindPiece(LineOf(row), c == 0 ? 0 : c - 1, text);
+  }
   if (c >= CellCount(row)) return false;
   text = CellText(row, c);
   return true;
