@@ -188,16 +188,23 @@ TEST(Transfer, ColumnChoiceSetsWeightColumn) {
   }
 }
 
+// Also while the records' index is being made beside the normalisation
+// (a test-row count that the transfer could use): the records stay as they
+// were.
 TEST(Normalisation, EmptyCsvLineStopsWithAListIndexError) {
-  TTable records, weights;
-  AddRecords(records, {"0000001", "0000002"});
-  AddWeights(weights, {{"2", "12"}});
-  const std::string_view empty[] = {""};
-  weights.AppendRowCaptionFirst(empty, 1);
-  TRecordedControls state;
-  EXPECT_EQ(RunAndReport(records, weights, state), "List index (1) out of bounds");
-  EXPECT_EQ(weights.SubItem(0, 1), "012,0") << "rows before it stay normalised";
-  EXPECT_EQ(state.events, (Strings{"lamp1 yellow"}));
+  for (const char* testRows : {"10", "1"}) {
+    TTable records, weights;
+    AddRecords(records, {"0000001", "0000002"});
+    AddWeights(weights, {{"2", "12"}});
+    const std::string_view empty[] = {""};
+    weights.AppendRowCaptionFirst(empty, 1);
+    TRecordedControls state;
+    state.testRows = testRows;
+    EXPECT_EQ(RunAndReport(records, weights, state), "List index (1) out of bounds") << testRows;
+    EXPECT_EQ(weights.SubItem(0, 1), "012,0") << "rows before it stay normalised";
+    EXPECT_EQ(state.events, (Strings{"lamp1 yellow"})) << testRows;
+    EXPECT_EQ(Weights(records), (Strings{"w0", "w1"})) << testRows;
+  }
 }
 
 TEST(PositionalTransfer, RowAfterRowFromTheTestRows) {
