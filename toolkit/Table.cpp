@@ -252,6 +252,13 @@ inline const TTable::CellRef* TTable::ReplacedRef(std::size_t row, std::size_t c
   return row < replaced.size() && replaced[row] != kUnset ? &replaced[row] : nullptr;
 }
 
+bool TTable::ReplacedCell(std::int64_t row, std::size_t cell, std::string_view& text) const {
+  const CellRef* replaced = ReplacedRef(static_cast<std::size_t>(row), cell);
+  if (replaced == nullptr) return false;
+  text = Bytes(*replaced);
+  return true;
+}
+
 inline bool TTable::FindLineCell(std::size_t row, std::size_t cell, std::string_view line,
                                  std::string_view& text) const {
   // A replaced cell is one the row has: its line has not changed since.

@@ -96,6 +96,17 @@ class TTable {
   // row index is checked.
   bool HasCell(std::int64_t row, std::int64_t cell) const;
 
+  // A table of line columns: the columns, row `row`'s line as they cut it
+  // (no longer than they reach), whether any row's cell `cell` is replaced,
+  // and row `row`'s replaced cell `cell` into `text` (false where it is
+  // not replaced). Cell 0 is the caption; the row index is not checked.
+  const std::vector<TColumnCut>& LineColumns() const { return columns_; }
+  std::string_view LineOfRow(std::int64_t row) const { return LineOf(static_cast<std::size_t>(row)); }
+  bool HasReplacedCells(std::size_t cell) const {
+    return cell < replaced_.size() && !replaced_[cell].empty();
+  }
+  bool ReplacedCell(std::int64_t row, std::size_t cell, std::string_view& text) const;
+
   // The row's caption and sub-items, up to `max` of them, into `out`; returns
   // how many the row has. The row index is checked.
   std::size_t RowTexts(std::int64_t row, std::string_view* out, std::size_t max) const;

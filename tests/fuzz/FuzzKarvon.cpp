@@ -7,6 +7,7 @@
 
 #include "records/KarvonFormat.h"
 #include "toolkit/Convert.h"
+#include "toolkit/FileWriter.h"
 #include "toolkit/Table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,5 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.append(static_cast<std::size_t>(kKarvonFields[f].tabsAfter), '\t');
   }
   if (joined != expected || joined.size() != kept + 40) std::abort();
+
+  // A table that keeps the line (as the loader's does) cuts it at once for
+  // the merged file: the same line, read to the very end of its bytes.
+  TPodBuffer<char> bytes;
+  bytes.append(line.data(), line.size());
+  TColumnCut cuts[kKarvonFieldCount];
+  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) cuts[f] = KarvonColumnCut(f);
+  TTable lines;
+  lines.UseLineColumns(cuts, kKarvonFieldCount);
+  lines.AdoptText(std::move(bytes));
+  lines.AppendLineRow(lines.AdoptedText());
+  TStringList merged;
+  StoreMergedLines(lines, merged);
+  if (merged.Text() != expected + "\r\n") std::abort();
   return 0;
 }

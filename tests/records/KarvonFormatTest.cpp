@@ -161,6 +161,61 @@ TEST(KarvonFile, LoadsOneRowPerLineAndStoresWithCrLf) {
   EXPECT_EQ(none.Text(), "");
 }
 
+// The merged file's lines of a table that keeps its record lines are cut
+// from each line at once; they must be the bytes the table's own cells give,
+// for lines of every length (ending anywhere inside or past the fields, at
+// the very end of the adopted text), bytes around the trimmed range (control
+// bytes, spaces, bytes of 128 and above), and replaced cells of every kind.
+TEST(KarvonJoin, LinesCutAtOnceAreTheCellsJoined) {
+  const char alphabet[] = {' ', ' ', ' ', '\t', '\0', '\x1f', '!', '0', '7', 'a', 'Z', ',',
+                           '\x7f', '\x80', '\xa0', '\xe9', '\xff'};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  std::string text;
+  std::vector<std::size_t> ends;
+  for (int row = 0; row < 2000; ++row) {
+    // Lengths around every field's edges and past the reach of the fields.
+    const std::size_t length = row < 150 ? static_cast<std::size_t>(row) : next(150);
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[next(sizeof alphabet)];
+    ends.push_back(text.size());
+    if (row + 1 < 2000) text += next(2) == 0 ? "\n" : "\r\n";
+  }
+  TPodBuffer<char> bytes;
+  bytes.append(text.data(), text.size());
+  TTable table;
+  TColumnCut cuts[kKarvonFieldCount];
+  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) cuts[f] = KarvonColumnCut(f);
+  table.UseLineColumns(cuts, kKarvonFieldCount);
+  table.AdoptText(std::move(bytes));
+  const std::string_view adopted = table.AdoptedText();
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
+    table.AppendLineRow(adopted.substr(start, end - start));
+    start = end + (end < adopted.size() && adopted[end] == '\r' ? 2 : 1);
+  }
+  // Replaced cells: the weight, the caption, and gsorszam, which is trimmed
+  // again when joined; short texts and ones longer than their columns.
+  const std::string replacements[] = {"", " 012,5 ", "\xe9", std::string(30, 'w') + " "};
+  for (std::int64_t row = 0; row < table.Count(); row += 7) {
+    table.SetSubItem(row, kSulySubItem, replacements[next(4)]);
+    if (row % 3 == 0) table.SetSubItem(row, SubItemOf(kFieldGsorszam), replacements[next(4)]);
+    if (row % 5 == 0) table.SetCaption(row, replacements[next(4)]);
+  }
+
+  TStringList lines;
+  StoreMergedLines(table, lines);
+  std::string expected;
+  for (std::int64_t row = 0; row < table.Count(); ++row) {
+    JoinKarvonRecord(table, row, expected);
+    expected += "\r\n";
+  }
+  EXPECT_TRUE(lines.Text() == expected);
+  EXPECT_NE(expected.find("\t012,5\t"), std::string::npos) << "gsorszam trimmed again as it is joined";
+}
+
 TEST(KarvonFile, AppendsToRowsThereAndKeepsThemOnAReadError) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("k.txt"));
