@@ -34,13 +34,6 @@ class TInputFile {
   // Up to `room` bytes into `into`: the number read, 0 at the end, -1 when
   // reading failed.
   std::int64_t Read(char* into, std::size_t room);
-  // The whole file as a block of memory that the platform's FreeBlock() and
-  // GrowBlock() take, its pages mapped from the file rather than read,
-  // where the system can keep its bytes as they are now for as long as the
-  // block lives; `capacity` is set to the block's capacity. nullptr where
-  // it cannot (the file is then read as usual). Given a block, the file
-  // reads nothing more.
-  void* MapWhole(std::size_t& capacity);
 
  private:
   struct TImpl;

@@ -18,14 +18,6 @@ class TFileIo {
   virtual std::int64_t Read(platform::TInputFile& file, char* into, std::size_t room) {
     return file.Read(into, room);
   }
-  // The whole file as a mapped block (see TInputFile::MapWhole), or nullptr
-  // to have it read through Read(). Only the system's files are mapped: a
-  // stand-in that fails reads has them read.
-  virtual void* Map(platform::TInputFile& file, std::size_t& capacity) {
-    (void)file;
-    (void)capacity;
-    return nullptr;
-  }
   virtual platform::TStatus Write(platform::TNewFile& file, const char* data, std::size_t size) {
     return file.Write(data, size);
   }
@@ -37,5 +29,5 @@ class TFileIo {
   virtual std::int64_t SyncStep() const { return std::int64_t{16} << 20; }
 };
 
-// The system's files, unchanged; large ones mapped where that can be done.
+// The system's files, unchanged.
 TFileIo& SystemFileIo();

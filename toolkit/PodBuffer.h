@@ -25,15 +25,6 @@ class TPodBuffer {
     }
     return *this;
   }
-  // Takes over a block of the platform's (platform::GrowBlock) holding
-  // `size` values, `capacityBytes` in all.
-  static TPodBuffer Adopt(T* data, std::size_t size, std::size_t capacityBytes) {
-    TPodBuffer buffer;
-    buffer.data_ = data;
-    buffer.size_ = size;
-    buffer.capacity_ = capacityBytes / sizeof(T);
-    return buffer;
-  }
   void swap(TPodBuffer& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);

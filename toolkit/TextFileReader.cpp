@@ -18,12 +18,6 @@ constexpr char kCtrlZ = 26;
 
 // Reads the whole of `file` into `text`; false when a read fails.
 bool ReadAll(platform::TInputFile& file, TFileIo& io, TPodBuffer<char>& text) {
-  std::size_t capacity = 0;
-  if (void* block = io.Map(file, capacity)) {
-    text = TPodBuffer<char>::Adopt(static_cast<char*>(block), static_cast<std::size_t>(file.Size()),
-                                   capacity);
-    return true;
-  }
   // One byte more than the size, so that the end is seen without growing;
   // a file that grew meanwhile is still read to its end.
   text.reserve(static_cast<std::size_t>(file.Size()) + 1);

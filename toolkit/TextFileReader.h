@@ -6,9 +6,7 @@
 //
 // The file is read whole when it is opened, into one block that a table can
 // take over as its own storage (TakeText): the lines are then views of that
-// block, and the block never moves. A large file's block is its pages mapped
-// from the system's file cache where they can be kept as they were read
-// (see TFileIo::Map), so loading it neither fills fresh memory nor copies.
+// block, and the block never moves.
 
 #include <QString>
 #include <functional>

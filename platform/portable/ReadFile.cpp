@@ -53,9 +53,6 @@ TOpenResult TInputFile::Open(const std::string& path, const std::function<void()
 
 std::uint64_t TInputFile::Size() const { return impl_->size; }
 
-// Read as a stream only.
-void* TInputFile::MapWhole(std::size_t&) { return nullptr; }
-
 std::int64_t TInputFile::Read(char* into, std::size_t room) {
   std::ifstream& stream = impl_->stream;
   if (stream.bad()) return -1;

@@ -6,8 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/posix/MappedBlocks.h"
-
 namespace platform {
 
 struct TInputFile::TImpl {
@@ -77,13 +75,6 @@ TOpenResult TInputFile::Open(const std::string& path, const std::function<void()
 }
 
 std::uint64_t TInputFile::Size() const { return impl_->size; }
-
-void* TInputFile::MapWhole(std::size_t& capacity) {
-  if (impl_->fd < 0) return nullptr;
-  void* block = MapFileBlock(impl_->fd, static_cast<std::size_t>(impl_->size), capacity);
-  if (block != nullptr) impl_->fd = -1;  // the block's now
-  return block;
-}
 
 std::int64_t TInputFile::Read(char* into, std::size_t room) {
   ssize_t got;

@@ -1,17 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#if defined(__linux__)
-#include <sys/vfs.h>
-#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <functional>
 #include <future>
 
@@ -214,38 +209,6 @@ TEST(TextFileReader, NameIsTakenAsItsBytes) {
   EXPECT_EQ(reader.ReadLine(), "line");
 }
 
-// Whether `data` lies in pages mapped from a file: its line in the process's
-// map names an inode.
-bool InFilePages(const void* data) {
-  std::ifstream maps("/proc/self/maps");
-  const auto address = reinterpret_cast<std::uintptr_t>(data);
-  for (std::string line; std::getline(maps, line);) {
-    std::istringstream fields(line);
-    std::string range, permissions, offset, device;
-    unsigned long inode = 0;
-    fields >> range >> permissions >> offset >> device >> inode;
-    const std::size_t dash = range.find('-');
-    const std::uintptr_t start = std::stoull(range.substr(0, dash), nullptr, 16);
-    const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
-    if (address >= start && address < end) return inode != 0;
-  }
-  return false;
-}
-
-// Whether the system's large files in `folder` are mapped: on Linux, where
-// the folder is on a local disk or in memory (the usual places of a test's
-// temporary folder).
-bool MapsLargeFilesIn(const QString& folder) {
-#if defined(__linux__) && !OXBELT_PLATFORM_PORTABLE && !defined(__SANITIZE_THREAD__)
-  struct statfs system {};
-  if (statfs(folder.toLocal8Bit().constData(), &system) != 0) return false;
-  return system.f_type == 0xEF53 || system.f_type == 0x01021994;  // ext4, tmpfs
-#else
-  (void)folder;
-  return false;
-#endif
-}
-
 // A large file's bytes: numbered lines, ended by LF, over 1 MiB.
 std::string LargeFileBytes() {
   std::string bytes;
@@ -255,18 +218,10 @@ std::string LargeFileBytes() {
   return bytes;
 }
 
-// Runs `change` on a thread of its own (an open for writing may wait while
-// the reader lets the file go); fails when it takes longer than a lease's
-// break could.
-void ChangeMeanwhile(const std::function<void()>& change) {
-  auto done = std::async(std::launch::async, change);
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  done.get();
-}
-
 // A large file read whole keeps the bytes it had when it was read, however
-// the file is changed afterwards: rewritten, truncated (which would end the
-// pages mapped from it), or written over in place.
+// the file is changed afterwards, and never waits for or stops the change:
+// rewritten, truncated (by a call, and by an open for reading only that
+// asks for it), or written over in place.
 TEST(TextFileReader, LargeFileKeepsItsBytesWhenTheFileChanges) {
   TScratchFolder dir;
   const std::string path = dir.filePath(QStringLiteral("large.txt")).toStdString();
@@ -274,15 +229,21 @@ TEST(TextFileReader, LargeFileKeepsItsBytesWhenTheFileChanges) {
   const std::pair<const char*, std::function<void()>> changes[] = {
       {"rewritten",
        [&] {
-         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK);
          ASSERT_GE(fd, 0);
          ASSERT_EQ(::write(fd, "other\n", 6), 6);
          ::close(fd);
        }},
       {"truncated", [&] { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
+      {"truncated by an open for reading",
+       [&] {
+         const int fd = ::open(path.c_str(), O_RDONLY | O_TRUNC | O_NONBLOCK);
+         ASSERT_GE(fd, 0);
+         ::close(fd);
+       }},
       {"written over",
        [&] {
-         const int fd = ::open(path.c_str(), O_WRONLY);
+         const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
          ASSERT_GE(fd, 0);
          const std::string over(bytes.size(), '#');
          ASSERT_EQ(::pwrite(fd, over.data(), over.size(), 0), static_cast<ssize_t>(over.size()));
@@ -295,56 +256,12 @@ TEST(TextFileReader, LargeFileKeepsItsBytesWhenTheFileChanges) {
     ASSERT_FALSE(reader.Eof()) << name;
     EXPECT_EQ(reader.ReadLine(), "line 0" + std::string(100, 'x')) << name;
     TPodBuffer<char> text = reader.TakeText();
-    if (MapsLargeFilesIn(dir.path())) {
-      EXPECT_TRUE(InFilePages(text.data())) << name;
-    }
-    ChangeMeanwhile(change);
-    // Its own memory now, at the same place, the bytes as they were read.
-    EXPECT_FALSE(InFilePages(text.data())) << name;
+    change();
     EXPECT_TRUE(std::string_view(text.data(), text.size()) == bytes) << name;
     std::string rest;
     while (!reader.Eof()) rest.append(reader.ReadLine()).append("\n");
     EXPECT_TRUE(rest == bytes.substr(bytes.find('\n') + 1)) << name;
   }
-}
-
-// The file is let go with its block, or when the block grows (into memory
-// of its own): it can then be opened for writing at once. One that is open
-// for writing while it is read is read, not mapped.
-TEST(TextFileReader, LargeFileIsLetGoWithItsBlock) {
-  TScratchFolder dir;
-  const QString name = dir.filePath(QStringLiteral("large.txt"));
-  const std::string path = name.toStdString();
-  const std::string bytes = LargeFileBytes();
-  WriteBytes(name, bytes);
-  const bool mapped = MapsLargeFilesIn(dir.path());
-  // Without waiting: refused while the file is leased.
-  const auto opensForWriting = [&] {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
-    return fd >= 0;
-  };
-  {
-    TTextFileReader reader(path);
-    TPodBuffer<char> text = reader.TakeText();
-    EXPECT_EQ(InFilePages(text.data()), mapped);
-    text.reserve(text.capacity() * 2);
-    EXPECT_FALSE(InFilePages(text.data()));
-    EXPECT_TRUE(std::string_view(text.data(), text.size()) == bytes);
-    EXPECT_TRUE(opensForWriting());
-  }
-  {
-    TPodBuffer<char> text = TTextFileReader(path).TakeText();
-    EXPECT_EQ(InFilePages(text.data()), mapped);
-  }
-  EXPECT_TRUE(opensForWriting());
-
-  const int writer = ::open(path.c_str(), O_WRONLY);
-  ASSERT_GE(writer, 0);
-  TPodBuffer<char> text = TTextFileReader(path).TakeText();
-  EXPECT_FALSE(InFilePages(text.data()));
-  EXPECT_TRUE(std::string_view(text.data(), text.size()) == bytes);
-  ::close(writer);
 }
 
 }  // namespace
