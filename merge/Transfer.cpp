@@ -5,6 +5,7 @@
 #include <exception>
 #include <future>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -337,9 +338,19 @@ void TransferByNumber(TTable& records, const TTable& weights, TTransferControls&
       // converted once, where the first search converts it.
       const std::int64_t testRows = StrToInt(controls.TestRowsText());
       if (testRows < 0 || testRows >= records.Count()) RaiseListIndexError(testRows);
-      TRecordIndex index = beside.index.valid() && beside.testRows == testRows
-                               ? beside.index.get()
-                               : IndexRecords(records, testRows);
+      // The index made beside is always waited for here, before anything
+      // writes the records it reads; it is used only when it was made for
+      // this count.
+      std::optional<TRecordIndex> made;
+      if (beside.index.valid()) {
+        if (beside.testRows == testRows) {
+          made = beside.index.get();
+        } else {
+          beside.index.wait();  // neither its index nor its error is used
+        }
+      }
+      TRecordIndex index = made ? std::move(*made) : IndexRecords(records, testRows);
+      made.reset();
       TMatchedRows rows(records, weights, index);
       // At the first step of every search the record's number is converted
       // before the weight's.

@@ -188,6 +188,28 @@ TEST(Transfer, ColumnChoiceSetsWeightColumn) {
   }
 }
 
+// The records' index is made beside the normalisation for the test-row
+// count read first; should the count read when the transfer starts differ,
+// that index is waited for and not used: the run searches from the count it
+// read, and nothing reads the records while they are written.
+TEST(MatchedTransfer, TestRowCountThatChangesMeanwhileIsTakenWhenTheSearchStarts) {
+  struct TChangingCount : TRecordedControls {
+    std::vector<std::string> counts{"0", "1"};
+    std::string TestRowsText() override {
+      const std::string count = counts.front();
+      if (counts.size() > 1) counts.erase(counts.begin());
+      return count;
+    }
+  };
+  TTable records, weights;
+  AddRecords(records, {"0000001", "0000002", "0000003"});
+  AddWeights(weights, {{"1", "11"}, {"2", "22"}});
+  TChangingCount state;
+  ASSERT_EQ(RunAndReport(records, weights, state), "");
+  EXPECT_EQ(state.log, (Strings{"1->nincs min. adat", "2->2"}));
+  EXPECT_EQ(Weights(records), (Strings{"w0", "022,0", "w2"}));
+}
+
 // Also while the records' index is being made beside the normalisation
 // (a test-row count that the transfer could use): the records stay as they
 // were.
