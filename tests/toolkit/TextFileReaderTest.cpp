@@ -12,6 +12,7 @@
 
 #include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
+#include "toolkit/FileNames.h"
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
 #include "toolkit/TextFileReader.h"
@@ -110,6 +111,57 @@ TEST(TextFileReader, ReadFailingPartWayGivesTheWholeLinesFirst) {
   TTextFileReader cut(path, early);
   EXPECT_EQ(cut.ReadLine(), "a");
   EXPECT_THROW(cut.Eof(), EInOutError);
+}
+
+// A large file is read in two parts at once (where the system can read at
+// offsets): its lines are the file's, and a read that fails in either part,
+// or where the second starts, gives the whole lines before the failure and
+// then the error.
+TEST(TextFileReader, LargeFileReadInPartsGivesItsLinesAndItsFailures) {
+  TScratchFolder dir;
+  const QString path = dir.filePath(QStringLiteral("parts.txt"));
+  std::string bytes;
+  for (int i = 0; bytes.size() < (std::size_t{5} << 20) + 77; ++i) {
+    bytes += std::to_string(i) + std::string(i % 300, 'x') + (i % 2 == 0 ? "\r\n" : "\n");
+  }
+  WriteBytes(path, bytes);
+  const std::int64_t secondPart = std::int64_t{2} << 20;  // size / 2, at a huge page
+  for (const std::int64_t failsAt : {std::int64_t{-1}, std::int64_t{1} << 20, secondPart - 1,
+                                     secondPart, secondPart + 12345,
+                                     static_cast<std::int64_t>(bytes.size()) - 1}) {
+    TFailingFileIo disk;
+    disk.readPartsFrom = 1;
+    disk.readFailsAfter = failsAt;
+    TTextFileReader reader(FileNameBytes(path), disk);
+    std::string lines;
+    for (;;) {
+      bool ended = false;
+      try {
+        ended = reader.Eof();
+      } catch (const EInOutError&) {
+        EXPECT_GE(failsAt, 0) << "failing at " << failsAt;
+        break;
+      }
+      if (ended) {
+        EXPECT_LT(failsAt, 0) << "failing at " << failsAt;
+        break;
+      }
+      lines += reader.ReadLine();
+      lines += '\n';
+    }
+    // The whole lines before the failure, each with its own line end.
+    std::string expected;
+    const std::size_t end = failsAt < 0 ? bytes.size() : static_cast<std::size_t>(failsAt);
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t lf = bytes.find('\n', at);
+      if (lf >= end) break;
+      const std::size_t length = lf - at - (bytes[lf - 1] == '\r' ? 1 : 0);
+      expected += bytes.substr(at, length) + '\n';
+      at = lf + 1;
+    }
+    EXPECT_TRUE(lines == expected) << "failing at " << failsAt << ": " << lines.size() << " bytes of "
+                                   << expected.size();
+  }
 }
 
 TEST(TextFileReader, OpenErrorsNameTheCause) {
