@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "merge/TransferFixture.h"
 
 namespace {
@@ -201,13 +203,26 @@ TEST(MatchedTransfer, TestRowCountThatChangesMeanwhileIsTakenWhenTheSearchStarts
       return count;
     }
   };
+  // Numbers and weights of nine bytes, kept in the tables' own storage, so
+  // that the writes grow the storage the index reads.
+  std::vector<std::string> numbers;
+  std::vector<std::pair<std::string, std::string>> rows;
+  Strings log, written{"w0"};
+  for (int i = 1; i <= 200; ++i) {
+    char number[10];
+    std::snprintf(number, sizeof number, "%09d", i);
+    numbers.emplace_back(number);
+    rows.push_back({std::to_string(i), "1234567" + std::to_string(10 + i % 90)});
+    log.push_back(i == 1 ? "1->nincs min. adat" : std::to_string(i) + "->" + std::to_string(i));
+    if (i > 1) written.push_back(rows.back().second);
+  }
   TTable records, weights;
-  AddRecords(records, {"0000001", "0000002", "0000003"});
-  AddWeights(weights, {{"1", "11"}, {"2", "22"}});
+  AddRecords(records, numbers);
+  AddWeights(weights, rows);
   TChangingCount state;
   ASSERT_EQ(RunAndReport(records, weights, state), "");
-  EXPECT_EQ(state.log, (Strings{"1->nincs min. adat", "2->2"}));
-  EXPECT_EQ(Weights(records), (Strings{"w0", "022,0", "w2"}));
+  EXPECT_EQ(state.log, log);
+  EXPECT_EQ(Weights(records), written);
 }
 
 // Also while the records' index is being made beside the normalisation
