@@ -62,7 +62,10 @@ TPartEnd ReadInParts(platform::TInputFile& file, TFileIo& io, TPodBuffer<char>& 
     std::size_t end = 0;
     const TPartEnd more = ReadPart(file, io, text.data(), text.size(), text.capacity(), end);
     text.resize(end);
-    if (more != TPartEnd::kWhole) return more == TPartEnd::kFailed ? more : TPartEnd::kWhole;
+    // Read to its end; a read that fails, or is no longer offered, leaves
+    // the bytes after it unread and is a failure.
+    if (more == TPartEnd::kEnded) return TPartEnd::kWhole;
+    if (more != TPartEnd::kWhole) return TPartEnd::kFailed;
   }
 }
 
