@@ -5,7 +5,6 @@
 #include <exception>
 #include <future>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -338,19 +337,12 @@ void TransferByNumber(TTable& records, const TTable& weights, TTransferControls&
       // converted once, where the first search converts it.
       const std::int64_t testRows = StrToInt(controls.TestRowsText());
       if (testRows < 0 || testRows >= records.Count()) RaiseListIndexError(testRows);
-      // The index made beside is always waited for here, before anything
-      // writes the records it reads; it is used only when it was made for
-      // this count.
-      std::optional<TRecordIndex> made;
-      if (beside.index.valid()) {
-        if (beside.testRows == testRows) {
-          made = beside.index.get();
-        } else {
-          beside.index.wait();  // neither its index nor its error is used
-        }
-      }
-      TRecordIndex index = made ? std::move(*made) : IndexRecords(records, testRows);
-      made.reset();
+      // The index made beside is used only when it was made for this count,
+      // and is waited for either way before anything writes the records it
+      // reads (unused, neither its index nor its error counts).
+      const bool besideFits = beside.index.valid() && beside.testRows == testRows;
+      if (beside.index.valid() && !besideFits) beside.index.wait();
+      TRecordIndex index = besideFits ? beside.index.get() : IndexRecords(records, testRows);
       TMatchedRows rows(records, weights, index);
       // At the first step of every search the record's number is converted
       // before the weight's.

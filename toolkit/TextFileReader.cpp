@@ -16,6 +16,12 @@
 
 namespace {
 constexpr char kCtrlZ = 26;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Room for more bytes of a file that is read on past its size.
+void GrowRoom(TPodBuffer<char>& text) {
+  if (text.size() == text.capacity()) text.reserve(text.size() + text.size() / 2 + 4096);
+}
 
 // Bytes [from, to) of `file` read at their offsets into `into` + from.
 enum class TPartEnd { kWhole, kEnded, kFailed, kNotOffered };
@@ -42,7 +48,6 @@ TPartEnd ReadPart(platform::TInputFile& file, TFileIo& io, char* into, std::size
 TPartEnd ReadInParts(platform::TInputFile& file, TFileIo& io, TPodBuffer<char>& text) {
   const auto size = static_cast<std::size_t>(file.Size());
   // The second part starts at a huge page, so that no page is filled by two.
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
   const std::size_t half = size / 2 / kHugePage * kHugePage;
   char* into = text.data();
   std::size_t secondEnd = half;
@@ -58,7 +63,7 @@ TPartEnd ReadInParts(platform::TInputFile& file, TFileIo& io, TPodBuffer<char>& 
   text.resize(secondEnd);
   if (rest != TPartEnd::kWhole) return rest;
   for (;;) {
-    if (text.size() == text.capacity()) text.reserve(text.size() + text.size() / 2 + 4096);
+    GrowRoom(text);
     std::size_t end = 0;
     const TPartEnd more = ReadPart(file, io, text.data(), text.size(), text.capacity(), end);
     text.resize(end);
@@ -74,12 +79,12 @@ bool ReadAll(platform::TInputFile& file, TFileIo& io, TPodBuffer<char>& text) {
   // One byte more than the size, so that the end is seen without growing;
   // a file that grew meanwhile is still read to its end.
   text.reserve(static_cast<std::size_t>(file.Size()) + 1);
-  if (file.Size() >= io.ReadInPartsFrom() && file.Size() >= 2 * (std::uint64_t{2} << 20)) {
+  if (file.Size() >= io.ReadInPartsFrom() && file.Size() >= 2 * kHugePage) {
     const TPartEnd end = ReadInParts(file, io, text);
     if (end != TPartEnd::kNotOffered) return end != TPartEnd::kFailed;
   }
   for (;;) {
-    if (text.size() == text.capacity()) text.reserve(text.size() + text.size() / 2 + 4096);
+    GrowRoom(text);
     const std::int64_t got =
         io.Read(file, text.data() + text.size(), text.capacity() - text.size());
     if (got < 0) return false;
