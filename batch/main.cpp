@@ -15,6 +15,7 @@
 #include "merge/Save.h"
 #include "merge/Transfer.h"
 #include "merge/WeightReset.h"
+#include "platform/CommandLine.h"
 #include "records/KarvonLoading.h"
 #include "toolkit/Beside.h"
 #include "toolkit/Errors.h"
@@ -114,25 +115,9 @@ QCommandLineOption AddHelpOption(QCommandLineParser& parser) {
 // A usage error: the problem on one line and where to read more, as command
 // line tools do, instead of the whole help.
 int Usage(const QString& problem) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, qPrintable(problem), kProgram);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, problem.toUtf8().constData(),
+               kProgram);
   return kUsage;
-}
-
-// The command line as bytes: argv itself where the system passes bytes; on
-// Windows, whose command line is UTF-16, the parser's text as UTF-8 (which
-// loses nothing there).
-std::vector<std::string> CommandLineBytes(int argc, char** argv) {
-  std::vector<std::string> arguments;
-#if defined(_WIN32)
-  (void)argc;
-  (void)argv;
-  for (const QString& argument : QCoreApplication::arguments()) {
-    arguments.push_back(argument.toStdString());
-  }
-#else
-  for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
-#endif
-  return arguments;
 }
 
 // An option's value as the bytes given, or as the parser read it.
@@ -162,6 +147,7 @@ int Fail(const std::string& file, const std::exception& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::UseBytesOnStandardStreams();
   QCoreApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("oxbelt-batch"));
   QCoreApplication::setApplicationVersion(QString::fromUtf8(kVersion));
@@ -204,7 +190,7 @@ int main(int argc, char** argv) {
 
   if (!parser.parse(QCoreApplication::arguments())) return Usage(parser.errorText());
   if (parser.isSet(help)) {
-    std::printf("%s", qPrintable(HelpText(parser)));
+    std::printf("%s", HelpText(parser).toUtf8().constData());
     return kSaved;
   }
   if (parser.isSet(version)) {
@@ -215,8 +201,8 @@ int main(int argc, char** argv) {
     return Usage(QStringLiteral("KARVON and CSV are both needed."));
   }
   // The names as the bytes given.
-  const TRawArguments raw =
-      RawArguments(CommandLineBytes(argc, argv), {"column", "test-rows", "name", "out"});
+  const TRawArguments raw = RawArguments(platform::CommandLineArguments(argc, argv),
+                                         {"column", "test-rows", "name", "out"});
   if (raw.positional.size() != 2) {
     return Usage(QStringLiteral("KARVON and CSV are both needed."));
   }

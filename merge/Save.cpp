@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/ReplaceFile.h"
+#include "platform/WindowsNames.h"
 #include "records/KarvonFormat.h"
 #include "toolkit/Beside.h"
 #include "toolkit/Errors.h"
@@ -36,6 +37,12 @@ void CheckSaveName(const std::string& saveName, const std::string& mergedPath) {
     RaiseCreateError(shown,
                      "A mentési név nem lehet \".\" vagy \"..\", és nem tartalmazhat "
                      "elérési út elválasztót (/ vagy \\) vagy vezérlőkaraktert.");
+  }
+  if (platform::SystemRefusesSaveName(saveName)) {
+    RaiseCreateError(mergedPath,
+                     "A mentési név nem lehet eszköznév (CON, PRN, AUX, NUL, COM1–COM9, "
+                     "LPT1–LPT9, kiterjesztéssel sem), nem végződhet szóközre vagy pontra, és "
+                     "nem tartalmazhatja a < > : \" / \\ | ? * karakterek egyikét sem.");
   }
 }
 

@@ -26,7 +26,9 @@ struct TSavePaths {
 TSavePaths SavePaths(const std::string& programFolder, const std::string& saveName);
 
 // Refuses a save name that would write outside the two folders or another
-// file than named: a path delimiter, a NUL or other control byte, "." or "..".
+// file than named: a path delimiter, a NUL or other control byte, "." or "..";
+// on Windows also a device name, a ":", a trailing blank or dot, and the
+// characters Windows refuses in names (platform/WindowsNames.h).
 // Raises the file-creation error for `mergedPath`.
 void CheckSaveName(const std::string& saveName, const std::string& mergedPath);
 

@@ -1,5 +1,6 @@
 #include "toolkit/Table.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -22,7 +23,7 @@ constexpr std::size_t kLongFrom = 0xF00000;
 // A text of up to 7 bytes is kept in the reference itself, tagged by its top
 // byte (0xF0 + length), which no other reference has.
 constexpr std::size_t kInlineMax = 7;
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the tag is the reference's last byte");
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the tag is the reference's last byte");
 inline bool IsInline(std::uint64_t ref) { return (ref >> 59) == 0x1E; }
 inline std::uint64_t Inline(std::string_view text) {
   // Two overlapping loads of fixed size instead of a copy of any size.
@@ -167,7 +168,8 @@ namespace {
 // The line end that the bytes just before `next` make, for a line that
 // starts at `start`: 2 for CR LF, 1 for LF or CR, else 0.
 inline std::size_t LineEndBefore(const char* text, std::size_t start, std::size_t next) {
-  if (next > start && text[next - 1] == '\n') return next - 1 > start && text[next - 2] == '\r' ? 2 : 1;
+  if (next > start && text[next - 1] == '\n')
+    return next - 1 > start && text[next - 2] == '\r' ? 2 : 1;
   if (next > start && text[next - 1] == '\r') return 1;
   return 0;
 }

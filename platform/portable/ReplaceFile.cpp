@@ -11,6 +11,8 @@
 #include <QString>
 #include <filesystem>
 
+#include "platform/WindowsNames.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -168,4 +170,9 @@ TStatus TNewFile::Replace() {
   return {};
 }
 
+}  // namespace platform
+
+namespace platform {
+// This system takes every such name as a file's own.
+bool SystemRefusesSaveName(std::string_view) { return false; }
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/WindowsNames.h"
+
 namespace platform {
 
 namespace {
@@ -191,4 +193,9 @@ TStatus TNewFile::Replace() {
   return {};
 }
 
+}  // namespace platform
+
+namespace platform {
+// This system takes every such name as a file's own.
+bool SystemRefusesSaveName(std::string_view) { return false; }
 }  // namespace platform

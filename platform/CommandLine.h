@@ -1,0 +1,19 @@
+#pragma once
+// A command-line program's arguments and standard streams as the system
+// gives them.
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The arguments, the program's name first, as bytes: argv itself where the
+// system passes bytes; on Windows, whose command line is UTF-16, each
+// argument converted to UTF-8, so that a Hungarian file name reaches the
+// loader intact.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// Standard output and error take bytes as they are written (no line-end
+// translation on Windows), and a console shows them as UTF-8.
+void UseBytesOnStandardStreams();
+
+}  // namespace platform
