@@ -137,7 +137,20 @@ TEST_F(Handlers, ProposedSaveNameKeepsTheDatumsBytes) {
       }
     }
     Click(form.Button4);
+#if OXBELT_PLATFORM_WINDOWS
+    // Names are UTF-16 there: bytes that are no UTF-8 name no file, and the
+    // save fails as for any name the system refuses.
+    if (!typed) {
+      ASSERT_EQ(dialogs.errors.size(), 1);
+      EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Unable to create file")))
+          << dialogs.errors[0].toStdString();
+      dialogs.errors.clear();
+      continue;
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.errors.join(u'|').toStdString();
+#else
     ASSERT_EQ(dialogs.messages.size(), typed ? 2 : 1) << dialogs.errors.join(u'|').toStdString();
+#endif
     const std::string name = typed ? "\xc3\xa1rv\xc3\xadz.txt" : "\xe1rv\xedz.txt";
     EXPECT_NE(ReadBytes(folder + "Osszefuzott/" + name).find("\t\xe1rv\xedz\t"), std::string::npos);
     EXPECT_EQ(ReadBytes(folder + "log/" + name + ".log"), "42->42\r\n");

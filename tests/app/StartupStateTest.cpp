@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QScreen>
 #include <QStyle>
@@ -191,6 +192,11 @@ TEST_F(StartupState, ListViewsFillTheirPanelsWhichFillTheGroupBoxes) {
 }
 
 TEST_F(StartupState, CountsOfSevenDigitsShowWhole) {
+#if OXBELT_PLATFORM_WINDOWS
+  if (QFontDatabase::families().isEmpty()) {
+    GTEST_SKIP() << "the offscreen platform finds no fonts here (under Wine)";
+  }
+#endif
   form.show();
   for (QLineEdit* edit : {form.Edit1, form.Edit2}) {
     for (const QString& count : {QStringLiteral("9999999"), QStringLiteral("1000000"),
@@ -259,14 +265,15 @@ TEST(Placement, CentredAndWhereItDoesNotFitItsTopLeftInside) {
     QRect area;
     QPoint topLeft;
   } cases[] = {
-      {{1009, 758}, {0, 0, 1920, 1080}, {455, 161}},      // fits: centred
-      {{1009, 758}, {0, 0, 1280, 720}, {135, 0}},         // 1920x1080 at 150 %: too high
-      {{1009, 790}, {0, 30, 1280, 690}, {135, 30}},       // a panel on top
-      {{1009, 758}, {1920, 0, 800, 600}, {1920, 0}},      // too small both ways, second screen
+      {{1009, 758}, {0, 0, 1920, 1080}, {455, 161}},  // fits: centred
+      {{1009, 758}, {0, 0, 1280, 720}, {135, 0}},     // 1920x1080 at 150 %: too high
+      {{1009, 790}, {0, 30, 1280, 690}, {135, 30}},   // a panel on top
+      {{1009, 758}, {1920, 0, 800, 600}, {1920, 0}},  // too small both ways, second screen
       {{1009, 758}, {-1280, 100, 1280, 1024}, {-1145, 233}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PlacedTopLeft(c.frame, c.area), c.topLeft) << c.area.width() << "x" << c.area.height();
+    EXPECT_EQ(PlacedTopLeft(c.frame, c.area), c.topLeft)
+        << c.area.width() << "x" << c.area.height();
   }
 }
 
@@ -276,9 +283,10 @@ TEST(Placement, WindowOnTheScreenAsItIs) {
   form.show();
   const QRect area = form.screen()->availableGeometry();
   EXPECT_TRUE(area.contains(form.frameGeometry().topLeft()))
-      << form.frameGeometry().x() << "," << form.frameGeometry().y() << " in " << area.width() << "x"
-      << area.height();
-  if (area.width() >= form.frameGeometry().width() && area.height() >= form.frameGeometry().height()) {
+      << form.frameGeometry().x() << "," << form.frameGeometry().y() << " in " << area.width()
+      << "x" << area.height();
+  if (area.width() >= form.frameGeometry().width() &&
+      area.height() >= form.frameGeometry().height()) {
     EXPECT_TRUE(area.contains(form.frameGeometry())) << "whole when it fits";
   }
 }

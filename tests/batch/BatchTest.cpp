@@ -14,6 +14,17 @@
 
 namespace {
 
+// The datum that names the saved files: Latin-2 bytes as they came where
+// names are bytes; where they are UTF-16 (Windows) such bytes name no file,
+// and the datum is UTF-8.
+#if OXBELT_PLATFORM_WINDOWS
+const char* const kDatum = "2026.\xc3\xa9\xc3\xa1";
+#else
+const char* const kDatum = "2026.\xe9\xe1";
+#endif
+// The system's path delimiter, as the save puts it after the folder given.
+const std::string kDelimiter = PathDelimiter().toStdString();
+
 struct TRun {
   int status;
   std::string out, err;
@@ -38,8 +49,8 @@ class BatchTest : public testing::Test {
     karvon = dir.filePath(QStringLiteral("k.txt"));
     csv = dir.filePath(QStringLiteral("w.csv"));
     WriteBytes(karvon, KarvonLine("0000001", "1", "T") + "\r\n" +
-                           KarvonLine("0000002", "", "2026.\xe9\xe1") + "\r\n" +
-                           KarvonLine("0000042", "") + "\n" + KarvonLine("0000043", "") + "\r");
+                           KarvonLine("0000002", "", kDatum) + "\r\n" + KarvonLine("0000042", "") +
+                           "\n" + KarvonLine("0000043", "") + "\r");
     WriteBytes(csv, "43;12,5;9\r\n042;7;99\r\n77;1;1\r\n");
   }
 
@@ -92,24 +103,22 @@ TEST_F(BatchTest, SameFilesAsTheWindow) {
     if (positional) arguments << QStringLiteral("--positional");
     const TRun run = Batch(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
-    // The datum's bytes, Latin-2 as they came, name both files.
-    const std::string name = "2026.\xe9\xe1.txt";
+    // The datum's bytes, as they came, name both files.
+    const std::string name = std::string(kDatum) + ".txt";
     const auto out = [&](const char* who, const std::string& file) {
-      return dir.path().toStdString() + "/" + who + "/" + file;
+      return dir.path().toStdString() + "/" + who + kDelimiter + file;
     };
-    EXPECT_EQ(ReadBytes(out("batch", "Osszefuzott/" + name)),
-              ReadBytes(out("window", "Osszefuzott/" + name)));
-    EXPECT_EQ(ReadBytes(out("batch", "log/" + name + ".log")),
-              ReadBytes(out("window", "log/" + name + ".log")));
+    const std::string merged = "Osszefuzott" + kDelimiter + name;
+    const std::string log = "log" + kDelimiter + name + ".log";
+    EXPECT_EQ(ReadBytes(out("batch", merged)), ReadBytes(out("window", merged)));
+    EXPECT_EQ(ReadBytes(out("batch", log)), ReadBytes(out("window", log)));
     const std::string expectedOut =
         "Karvon sorok (tesztsorok nélkül): 2\nCSV sorok: 3\nA sorok száma különböző.\n"
         "A mentés sikeres! Útvonal: " +
-        out("batch", "Osszefuzott/" + name) + "\r\nLog: " + out("batch", "log/" + name + ".log") +
-        "\n";
+        out("batch", merged) + "\r\nLog: " + out("batch", log) + "\n";
     if (!positional) {
       EXPECT_EQ(run.out, expectedOut);
-      EXPECT_EQ(ReadBytes(out("batch", "log/" + name + ".log")),
-                "43->43\r\n42->42\r\n77->nincs min. adat\r\n");
+      EXPECT_EQ(ReadBytes(out("batch", log)), "43->43\r\n42->42\r\n77->nincs min. adat\r\n");
     }
   }
 }
@@ -183,9 +192,28 @@ TEST_F(BatchTest, ExitStatuses) {
   }
 }
 
+// Hungarian names on the command line reach the loader and the save intact
+// (on Windows through the UTF-16 command line).
+TEST_F(BatchTest, HungarianNamesOnTheCommandLine) {
+  const QString karvonHu = dir.filePath(QStringLiteral("m\u00e9r\u00e9s \u0151sz.txt"));
+  const QString csvHu = dir.filePath(QStringLiteral("s\u00falyok \u0171.csv"));
+  ASSERT_TRUE(QFile::copy(karvon, karvonHu));
+  ASSERT_TRUE(QFile::copy(csv, csvHu));
+  const QString folder = dir.filePath(QStringLiteral("batch"));
+  const QString name = QStringLiteral("\u00e1rv\u00edzt\u0171r\u0151.txt");
+  const TRun run = Batch(QStringList{karvonHu, csvHu} + Arguments(folder, name).mid(2));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Osszefuzott/") + name));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/log/") + name + QStringLiteral(".log")));
+  EXPECT_NE(run.out.find(name.toStdString()), std::string::npos) << run.out;
+}
+
 // An installed copy is started through a link in another folder (/usr/bin):
 // the files go beside the program's real file, not beside the link.
 TEST_F(BatchTest, ThroughALinkTheProgramFolderIsTheRealOne) {
+#if OXBELT_PLATFORM_WINDOWS
+  GTEST_SKIP() << "a link on Windows is a shortcut, through which no program is started";
+#endif
   const QString real = dir.filePath(QStringLiteral("batch/oxbelt-batch"));
   ASSERT_TRUE(QFile::copy(QStringLiteral(OXBELT_BATCH_PATH), real));
   QDir(dir.path()).mkpath(QStringLiteral("links/Osszefuzott"));
@@ -214,8 +242,9 @@ namespace {
 TEST_F(BatchTest, ReplacingIsReportedAndNoClobberKeepsTheFiles) {
   const QString folder = dir.filePath(QStringLiteral("batch"));
   const QStringList base = Arguments(folder, QStringLiteral("n.txt"));
-  const std::string merged = folder.toStdString() + "/Osszefuzott/n.txt";
-  const std::string log = folder.toStdString() + "/log/n.txt.log";
+  const std::string merged =
+      folder.toStdString() + kDelimiter + "Osszefuzott" + kDelimiter + "n.txt";
+  const std::string log = folder.toStdString() + kDelimiter + "log" + kDelimiter + "n.txt.log";
   TRun run = Batch(base);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "") << "nothing stood under the name";

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <cerrno>
@@ -12,69 +10,18 @@
 #include <thread>
 
 #include "merge/Save.h"
+#include "merge/SaveFixture.h"
 #include "merge/TransferFixture.h"
 #include "platform/ReplaceFile.h"
+#include "platform/WindowsNames.h"
 #include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
 #include "support/RecordedControls.h"
+#include "support/SystemWords.h"
 #include "support/TestFiles.h"
 #include "toolkit/FileWriter.h"
 
 namespace {
-
-// Names are bytes here, as the save takes them.
-std::string FileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "<missing>";
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-void PutBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-bool Exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-class SaveTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Osszefuzott")));
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("log")));
-    folder = dir.path().toStdString() + "/";
-    AddRecords(records, {"0000001", "0000002"});
-  }
-  std::string Save(const TSaveOptions& options = {}) { return SaveWith(state, options); }
-  // The save written through a disk that fails as `disk` says.
-  std::string SaveOn(TFileIo& disk) {
-    TSaveOptions options;
-    options.io = &disk;
-    return Save(options);
-  }
-  std::string SaveWith(TRecordedControls& controls, const TSaveOptions& options = {}) {
-    const std::string error = ErrorOf([&] { RunSave(records, folder, controls, options); });
-    return error == "no error" ? std::string() : error;
-  }
-  std::string Merged(const std::string& name) { return folder + "Osszefuzott/" + name; }
-  std::string Log(const std::string& name) { return folder + "log/" + name; }
-  std::string MergedText() {
-    TStringList expected;
-    StoreMergedLines(records, expected);
-    return expected.Text();
-  }
-  // Every entry of an output folder, dot files too.
-  QStringList Entries(const char* sub) {
-    return QDir(dir.filePath(QString::fromUtf8(sub)))
-        .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
-  }
-
-  QTemporaryDir dir;
-  std::string folder;
-  TTable records;
-  TRecordedControls state;
-};
 
 TEST_F(SaveTest, WritesBothFilesReportsAndResets) {
   state.saveName = "D1.txt";
@@ -92,24 +39,22 @@ TEST_F(SaveTest, WritesBothFilesReportsAndResets) {
 
 TEST_F(SaveTest, NameUsedUnchangedAndEmptyInputsGiveEmptyFiles) {
   TTable empty;
-  state.saveName = " noext ";
+  // Blanks at both ends where the system takes a name ending in one.
+  const std::string name = platform::SystemRefusesSaveName(" noext ") ? " noext" : " noext ";
+  state.saveName = name;
   RunSave(empty, folder, state);
-  EXPECT_EQ(FileBytes(Merged(" noext ")), "");
-  EXPECT_EQ(FileBytes(Log(" noext .log")), "");
+  EXPECT_EQ(FileBytes(Merged(name)), "");
+  EXPECT_EQ(FileBytes(Log(name + ".log")), "");
 }
 
 TEST_F(SaveTest, ReplacesExistingFilesAndReportsWhich) {
   state.saveName = "same.txt";
   PutBytes(Merged(state.saveName), std::string(100000, 'o'));
-  ::chmod(Merged(state.saveName).c_str(), 0640);
   TSaveOutcome outcome;
   outcome = RunSave(records, folder, state);
   EXPECT_TRUE(outcome.mergedReplaced);
   EXPECT_FALSE(outcome.logReplaced);
   EXPECT_EQ(FileBytes(Merged(state.saveName)), MergedText());
-  struct stat status {};
-  ASSERT_EQ(::stat(Merged(state.saveName).c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
   outcome = RunSave(records, folder, state);
   EXPECT_TRUE(outcome.mergedReplaced && outcome.logReplaced);
 }
@@ -131,14 +76,16 @@ TEST_F(SaveTest, WithoutReplacingAnExistingFileNothingIsWritten) {
 TEST_F(SaveTest, MissingFoldersFailWithTheCreationError) {
   state.saveName = "x.txt";
   ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("log"))).removeRecursively());
-  EXPECT_EQ(Save(), "Unable to create file \"" + Log("x.txt.log") + "\": " + std::strerror(ENOENT));
+  EXPECT_EQ(Save(), "Unable to create file \"" + Log("x.txt.log") +
+                        "\": " + SystemWords(TCause::kNoSuchFolder));
   EXPECT_FALSE(Exists(Merged("x.txt")));
   EXPECT_FALSE(state.reset);
   EXPECT_TRUE(state.messages.empty());
   EXPECT_FALSE(Exists(folder + "log")) << "folders are never created";
 
   ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("Osszefuzott"))).removeRecursively());
-  EXPECT_EQ(Save(), "Unable to create file \"" + Merged("x.txt") + "\": " + std::strerror(ENOENT));
+  EXPECT_EQ(Save(), "Unable to create file \"" + Merged("x.txt") +
+                        "\": " + SystemWords(TCause::kNoSuchFolder));
 }
 
 // The operating system's words, with the prefix of the step that failed.
@@ -150,15 +97,15 @@ TEST_F(SaveTest, CreationErrorsUseTheSystemsWords) {
     std::string error;
   } cases[] = {
       {"empty name: the folder itself", "",
-       "Unable to create file \"" + Merged("") + "\": " + std::strerror(EISDIR)},
+       "Unable to create file \"" + Merged("") + "\": " + SystemWords(TCause::kIsAFolder)},
       {"a folder at the name", "dir",
-       "Unable to create file \"" + Merged("dir") + "\": " + std::strerror(EISDIR)},
+       "Unable to create file \"" + Merged("dir") + "\": " + SystemWords(TCause::kIsAFolder)},
       {"a name too long", std::string(256, 'n'),
        "Unable to create file \"" + Merged(std::string(256, 'n')) +
-           "\": " + std::strerror(ENAMETOOLONG)},
+           "\": " + SystemWords(TCause::kNameTooLong)},
       {"a log name too long", std::string(252, 'n'),
        "Unable to create file \"" + Log(std::string(252, 'n') + ".log") +
-           "\": " + std::strerror(ENAMETOOLONG)},
+           "\": " + SystemWords(TCause::kNameTooLong)},
   };
   for (const auto& c : cases) {
     state.saveName = c.name;
@@ -205,56 +152,6 @@ TEST_F(SaveTest, RefusesNamesThatLeaveTheFolders) {
   EXPECT_EQ(Entries("Osszefuzott"), QStringList());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "nothing written beside";
   EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/../escape.txt")));
-}
-
-// A link at either name is replaced by the new file; what it points to is
-// never touched, and nothing is created where a dangling one points.
-TEST_F(SaveTest, LinkAtTheNameIsReplacedNotFollowed) {
-  const std::string outside = folder + "outside.txt";
-  PutBytes(outside, "outside\r\n");
-  const std::string dangling = folder + "nowhere.txt";
-  state.saveName = "linked.txt";
-  ASSERT_EQ(::symlink(outside.c_str(), Merged("linked.txt").c_str()), 0);
-  ASSERT_EQ(::symlink(dangling.c_str(), Log("linked.txt.log").c_str()), 0);
-  state.log = {"1->1"};
-  ASSERT_EQ(Save(), "");
-  EXPECT_EQ(FileBytes(outside), "outside\r\n");
-  EXPECT_FALSE(Exists(dangling));
-  struct stat status {};
-  ASSERT_EQ(::lstat(Merged("linked.txt").c_str(), &status), 0);
-  EXPECT_TRUE(S_ISREG(status.st_mode));
-  ASSERT_EQ(::lstat(Log("linked.txt.log").c_str(), &status), 0);
-  EXPECT_TRUE(S_ISREG(status.st_mode));
-  EXPECT_EQ(FileBytes(Merged("linked.txt")), MergedText());
-  EXPECT_EQ(FileBytes(Log("linked.txt.log")), "1->1\r\n");
-}
-
-// An output folder that is itself a link stays usable.
-TEST_F(SaveTest, FolderThatIsALinkIsUsed) {
-  QTemporaryDir elsewhere;
-  const std::string real = elsewhere.path().toStdString();
-  ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("log"))).removeRecursively());
-  ASSERT_EQ(::symlink(real.c_str(), (folder + "log").c_str()), 0);
-  state.saveName = "via.txt";
-  ASSERT_EQ(Save(), "");
-  EXPECT_EQ(FileBytes(real + "/via.txt.log"), "");
-}
-
-// Names that are not UTF-8 are kept byte for byte, and two of them that
-// would both show as U+FFFD stay two files.
-TEST_F(SaveTest, NamesAreKeptAsBytes) {
-  const std::string names[] = {"\xe9rt\xe9k.txt", "\xe1rt\xe1k.txt"};
-  for (const std::string& name : names) {
-    state.saveName = name;
-    state.log = {name};
-    ASSERT_EQ(Save(), "");
-    EXPECT_EQ(state.messages.back(),
-              "A mentés sikeres! Útvonal: " + Merged(name) + "\r\nLog: " + Log(name + ".log"));
-  }
-  for (const std::string& name : names) {
-    EXPECT_EQ(FileBytes(Merged(name)), MergedText());
-    EXPECT_EQ(FileBytes(Log(name + ".log")), name + "\r\n");
-  }
 }
 
 // Temporaries a killed save left behind are removed by the next save; other

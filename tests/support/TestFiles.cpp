@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/ReadFile.h"
 #include "records/KarvonFormat.h"
 #include "toolkit/Table.h"
 
@@ -27,13 +28,16 @@ std::string ReadBytes(const QString& path) {
 }
 
 std::string ReadBytes(const std::string& path) {
-  std::FILE* handle = std::fopen(path.c_str(), "rb");
-  QFile file;
-  if (handle == nullptr || !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    if (handle != nullptr) std::fclose(handle);
-    throw std::runtime_error("read " + path);
-  }
-  return file.readAll().toStdString();
+  // Through the platform layer, which spells the name as the system does.
+  platform::TInputFile file;
+  if (file.Open(path) != platform::TOpenResult::kOpened) throw std::runtime_error("read " + path);
+  std::string bytes;
+  char buffer[1 << 16];
+  std::int64_t got;
+  while ((got = file.Read(buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  if (got < 0) throw std::runtime_error("read " + path);
+  return bytes;
 }
 
 std::string RowText(const TTable& table, std::int64_t row) {

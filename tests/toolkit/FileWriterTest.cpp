@@ -7,6 +7,7 @@
 
 #include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
+#include "support/SystemWords.h"
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileWriter.h"
@@ -35,7 +36,8 @@ TEST(TextFileWriter, MissingFolderIsTheCreationError) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("missing/out.txt"));
   EXPECT_EQ(ErrorOf<EFCreateError>([&] { WriteWholeFile(path, "x"); }),
-            "Unable to create file \"" + path.toStdString() + "\": " + std::strerror(ENOENT));
+            "Unable to create file \"" + path.toStdString() +
+                "\": " + SystemWords(TCause::kNoSuchFolder));
   EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("missing"))).exists()) << "no folder created";
 }
 

@@ -8,7 +8,8 @@ namespace {
 
 // Grows from a small heap block through mapped pages, remapped as they grow,
 // keeping every value; a mapped block starts at a huge-page boundary (in the
-// POSIX layer; the portable one takes the heap's blocks as they come).
+// POSIX layer; the portable one takes the heap's blocks as they come, the
+// Windows one its 64 KiB granules).
 TEST(PodBuffer, GrowsKeepingItsValues) {
   TPodBuffer<std::uint32_t> values;
   constexpr std::uint32_t kCount = 12'000'000;  // 48 MB, several remappings
@@ -19,7 +20,7 @@ TEST(PodBuffer, GrowsKeepingItsValues) {
       aligned = aligned && reinterpret_cast<std::uintptr_t>(values.data()) % (2 << 20) == 0;
     }
   }
-#if !OXBELT_PLATFORM_PORTABLE
+#if OXBELT_PLATFORM_POSIX
   EXPECT_TRUE(aligned);
 #endif
   ASSERT_EQ(values.size(), kCount);

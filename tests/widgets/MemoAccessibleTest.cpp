@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QTest>
+#include <algorithm>
 #include <vector>
 
 #include "support/MemoBytes.h"
@@ -18,7 +19,10 @@ class Accessible : public testing::Test {
  protected:
   void SetUp() override {
     memo.setAccessibleName(QStringLiteral("Napló"));
-    memo.resize(208, 187);
+    // The window's size, or wider where the system's face is wider: the
+    // log lines here are each shown on one row.
+    const int widest = memo.fontMetrics().horizontalAdvance(QStringLiteral("99->nincs min. adat"));
+    memo.resize(std::max(208, widest + 60), 187);
     memo.show();
   }
   QAccessibleInterface* Interface() { return QAccessible::queryAccessibleInterface(&memo); }

@@ -354,7 +354,7 @@ TEST(MemoEditor, RangeCountsWrappedRowsToTheEndOfALongLine) {
   // The cursor moves row by row through it, and the view follows.
   bar->setValue(0);
   memo.SetSelection(TMemo::TPos{5, 0}, TMemo::TPos{5, 0});
-  for (int i = 0; i < 100; ++i) QTest::keyClick(&memo, Qt::Key_Down);
+  for (std::size_t i = 0; i < rows; ++i) QTest::keyClick(&memo, Qt::Key_Down);
   EXPECT_EQ(memo.CursorPos().line, 5u);
   QTest::keyClick(&memo, Qt::Key_End);
   EXPECT_EQ(memo.CursorPos().column, memo.ShownLineText(5).size());

@@ -1,0 +1,79 @@
+#pragma once
+// A save into the two folders of a temporary program folder, with the
+// window's controls recorded.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "merge/Save.h"
+#include "merge/TransferFixture.h"
+#include "support/ErrorOf.h"
+#include "support/RecordedControls.h"
+#include "toolkit/FileWriter.h"
+#include "toolkit/ProgramFolder.h"
+
+// Names are bytes here, as the save takes them.
+inline std::filesystem::path PathOf(const std::string& name) {
+  return std::filesystem::u8path(name);
+}
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream file(PathOf(path), std::ios::binary);
+  if (!file) return "<missing>";
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+inline void PutBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(PathOf(path), std::ios::binary | std::ios::trunc) << bytes;
+}
+// Anything at the name, a link not followed.
+inline bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(PathOf(path), error));
+}
+
+class SaveTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Osszefuzott")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("log")));
+    folder = dir.path().toStdString() + "/";
+    AddRecords(records, {"0000001", "0000002"});
+  }
+  std::string Save(const TSaveOptions& options = {}) { return SaveWith(state, options); }
+  // The save written through a disk that fails as `disk` says.
+  std::string SaveOn(TFileIo& disk) {
+    TSaveOptions options;
+    options.io = &disk;
+    return Save(options);
+  }
+  std::string SaveWith(TRecordedControls& controls, const TSaveOptions& options = {}) {
+    const std::string error = ErrorOf([&] { RunSave(records, folder, controls, options); });
+    return error == "no error" ? std::string() : error;
+  }
+  // The paths as the save names them, with the system's delimiter.
+  std::string Merged(const std::string& name) { return folder + "Osszefuzott" + delimiter + name; }
+  std::string Log(const std::string& name) { return folder + "log" + delimiter + name; }
+  std::string MergedText() {
+    TStringList expected;
+    StoreMergedLines(records, expected);
+    return expected.Text();
+  }
+  // Every entry of an output folder, dot files too.
+  QStringList Entries(const char* sub) {
+    return QDir(dir.filePath(QString::fromUtf8(sub)))
+        .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
+  }
+
+  QTemporaryDir dir;
+  std::string folder;
+  const std::string delimiter = PathDelimiter().toStdString();
+  TTable records;
+  TRecordedControls state;
+};

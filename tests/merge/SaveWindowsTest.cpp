@@ -1,0 +1,81 @@
+// Saving on Windows: names Windows takes for something else, names through
+// UTF-16, a link at the save name, and a file another program holds open.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "merge/SaveFixture.h"
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  const QString text = QString::fromStdString(utf8);
+  return std::wstring(reinterpret_cast<const wchar_t*>(text.utf16()),
+                      static_cast<std::size_t>(text.size()));
+}
+
+TEST_F(SaveTest, WindowsHazardsAreRefusedWithTheCreationError) {
+  const char* const refused[] = {"CON",          "nul.txt",   "COM1",      "lpt9.log",
+                                 "x.txt:stream", "trailing ", "trailing.", "a<b",
+                                 "a|b",          "a?b",       "a*b",       "a\"b"};
+  for (const std::string name : refused) {
+    state.saveName = name;
+    EXPECT_EQ(
+        Save().rfind(
+            "Unable to create file \"" + Merged(name) + "\": A mentési név nem lehet eszköznév", 0),
+        0u)
+        << name;
+    EXPECT_FALSE(state.reset);
+  }
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList());
+  EXPECT_EQ(Entries("log"), QStringList());
+}
+
+// The name's UTF-8 bytes become the UTF-16 name on disk, and the message
+// shows them as given.
+TEST_F(SaveTest, HungarianNameIsTheFilesUtf16Name) {
+  state.saveName = "m\xc3\xa9r\xc3\xa9s \xc5\x91sz.txt";
+  ASSERT_EQ(Save(), "");
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("m\u00e9r\u00e9s \u0151sz.txt")});
+  EXPECT_EQ(Entries("log"), QStringList{QStringLiteral("m\u00e9r\u00e9s \u0151sz.txt.log")});
+  EXPECT_EQ(FileBytes(Merged(state.saveName)), MergedText());
+  EXPECT_EQ(state.messages.back(), "A mentés sikeres! Útvonal: " + Merged(state.saveName) +
+                                       "\r\nLog: " + Log(state.saveName + ".log"));
+}
+
+// A symbolic link at the name is replaced itself; the file it points to is
+// never touched.
+TEST_F(SaveTest, LinkAtTheNameIsReplacedNotFollowed) {
+  const std::string outside = folder + "outside.txt";
+  PutBytes(outside, "outside\r\n");
+  state.saveName = "linked.txt";
+  if (!::CreateSymbolicLinkW(Wide(Merged("linked.txt")).c_str(), Wide(outside).c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    GTEST_SKIP() << "this system makes no symbolic link here (error " << ::GetLastError() << ")";
+  }
+  ASSERT_EQ(Save(), "");
+  EXPECT_EQ(FileBytes(outside), "outside\r\n");
+  const DWORD attributes = ::GetFileAttributesW(Wide(Merged("linked.txt")).c_str());
+  EXPECT_EQ(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "a file of its own now";
+  EXPECT_EQ(FileBytes(Merged("linked.txt")), MergedText());
+}
+
+// Another program holds the old merged file open without sharing it: the
+// save fails with the system's words, and the old pair stays whole.
+TEST_F(SaveTest, MergedFileHeldByAnotherProgramKeepsTheOldPair) {
+  state.saveName = "held.txt";
+  PutBytes(Merged("held.txt"), "old\r\n");
+  PutBytes(Log("held.txt.log"), "old log\r\n");
+  const HANDLE holder = ::CreateFileW(Wide(Merged("held.txt")).c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const std::string error = Save();
+  ::CloseHandle(holder);
+  EXPECT_EQ(error.rfind("Unable to ", 0), 0u) << error;
+  EXPECT_EQ(FileBytes(Merged("held.txt")), "old\r\n");
+  EXPECT_EQ(FileBytes(Log("held.txt.log")), "old log\r\n");
+  EXPECT_FALSE(state.reset);
+  EXPECT_EQ(Save(), "") << "saves once the other program let go";
+  EXPECT_EQ(FileBytes(Merged("held.txt")), MergedText());
+}
+
+}  // namespace
