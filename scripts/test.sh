@@ -2,7 +2,8 @@
 # Installs, builds and runs every test: the normal build (the POSIX platform
 # layer), then a second build of all tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer on the portable platform layer, halting on the
-# first report, so that both layers are tested on every run. Window tests run
+# first report, so that both layers are tested on every run; last the
+# Windows build (the Windows layer) under Wine, with its portable .zip. Window tests run
 # offscreen; the fuzz corpora replay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,3 +33,15 @@ TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1 \
 
 # The packages, built, validated, unpacked and used as a user gets them.
 scripts/package-test.sh
+
+# The Windows build: cross-built, its tests run under Wine, its .zip unpacked
+# and used. Without the Qt for Windows archive it is left out with a warning
+# (status 3 from windows.sh), so that the Linux tests above still decide;
+# any other failure fails the test command.
+status=0
+scripts/windows.sh || status=$?
+if ((status == 3)); then
+  echo "test.sh: WARNING: the Windows build was left out: no Qt for Windows archive" >&2
+elif ((status != 0)); then
+  exit "$status"
+fi
