@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Uses the portable Windows .zip as an operator would, under Wine on a
+# virtual X display (Qt's windows platform): unpacks it, starts
+# bin/oxbelt.exe, loads the example pair through the window's buttons and
+# Wine's file dialogs, checks the counts, chooses "2. oszlop", transfers,
+# saves, and takes a picture of the screen with the save's message box
+# (docs/windows-screenshot.png, or the path given). It then closes the box
+# and checks that both files were saved beside the program, as the Linux
+# build saves them.
+#   scripts/windows-screenshot.sh [PNG]   (after scripts/windows.sh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$(realpath -m "${1:-docs/windows-screenshot.png}")
+zip=$(echo build-windows/packages/oxbelt-*-win64.zip)
+[[ -f $zip ]] || { echo "no $zip: run scripts/windows.sh first" >&2; exit 1; }
+for package in xvfb xdotool imagemagick x11-utils wine64 unzip; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || {
+    SUDO=(); [[ $(id -u) -ne 0 ]] && SUDO=(sudo)
+    "${SUDO[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends \
+      "$package" </dev/null
+  }
+done
+
+scratch=$(mktemp -d)
+# The pair is loaded from a folder of a plain name, as the picture shows it.
+pair=/tmp/meresek
+mkdir "$pair"
+cp examples/karvon-minta.txt examples/sulyok-minta.csv "$pair"
+export WINEPREFIX=$scratch/wine WINEDEBUG=-all
+xvfb=
+program=
+cleanup() {
+  [[ -n $program ]] && kill "$program" 2>/dev/null
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  [[ -n $xvfb ]] && kill "$xvfb"
+  rm -rf "$scratch" "$pair"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 50); do [[ -s $scratch/display ]] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$scratch/display")
+/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+
+unzip -q "$zip" -d "$scratch/unpacked"
+bin=$(echo "$scratch"/unpacked/*/bin)
+WINEPATH= /usr/lib/wine/wine64 "$bin/oxbelt.exe" >/dev/null 2>&1 &
+program=$!
+window=$(xdotool search --sync --onlyvisible --name '^Oxbelt 3\.0$' | head -n 1)
+sleep 2
+
+# A click at a point of the window, in its own coordinates.
+click() {
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+  sleep 0.7
+}
+# The newest visible window beside the main one (a dialog), once it is there.
+dialog() {
+  for _ in $(seq 50); do
+    local found
+    found=$(xdotool search --onlyvisible --class '.' 2>/dev/null | grep -vx "$window" | tail -n 1)
+    [[ -n $found ]] && { echo "$found"; return; }
+    sleep 0.2
+  done
+  echo "no dialog came up" >&2
+  exit 1
+}
+# Opens a button's file dialog and chooses the file by typing its path into
+# the dialog's file-name field.
+choose() {
+  click "$1" "$2"
+  local open
+  open=$(dialog)
+  sleep 1
+  xdotool mousemove --window "$open" 377 409 click 1
+  sleep 0.3
+  xdotool type --delay 20 "Z:${3//\//\\}"
+  xdotool key Return
+  sleep 2
+}
+
+choose 461 31 "$pair/karvon-minta.txt"  # Button1, "Betölt" beside "Karvon megnyitása:"
+choose 461 96 "$pair/sulyok-minta.csv"  # Button2, "Betölt" beside "CSV súlyadatok megnyitása:"
+click 612 196                            # Button5, "Ellenőrzés"
+click 860 42                             # "2. oszlop" in RadioGroup2
+click 612 432                            # Button3, "< Áttölt <"
+sleep 1
+click 220 723                            # Button4, "Mentés"
+box=$(dialog)
+sleep 1
+# The screen cut to the main window, with the box over it.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
+echo "$out: $(file -b "$out")"
+xdotool key --window "$box" Return
+sleep 1
+
+mkdir -p "$scratch/reference/Osszefuzott" "$scratch/reference/log"
+if [[ -x build/bin/oxbelt-batch ]]; then
+  build/bin/oxbelt-batch "$pair/karvon-minta.txt" "$pair/sulyok-minta.csv" --column 2 \
+    --out "$scratch/reference" >/dev/null
+  for file in Osszefuzott/2026.12.15.txt log/2026.12.15.txt.log; do
+    cmp "$bin/$file" "$scratch/reference/$file" || { echo "$file differs or is missing" >&2; exit 1; }
+  done
+  echo "both files saved by the window under Wine, as the Linux build saves them"
+fi
