@@ -3,8 +3,8 @@
 # layer), then a second build of all tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer on the portable platform layer, halting on the
 # first report, so that both layers are tested on every run; last the
-# Windows build (the Windows layer) under Wine, with its portable .zip. Window tests run
-# offscreen; the fuzz corpora replay.
+# Windows build (the Windows layer) under Wine, with its portable .zip.
+# Window tests run offscreen; the fuzz corpora replay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
