@@ -87,8 +87,10 @@ TStatus TSaveFolder::Lock() {
   const std::wstring path = impl_->folder + kLockName;
   HANDLE lock = INVALID_HANDLE_VALUE;
   for (int attempt = 0; lock == INVALID_HANDLE_VALUE; ++attempt) {
-    lock = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    // Opened for writing and shared with writers only: one who may not
+    // write it (the folder's readers) can neither create it nor open it
+    // while a save holds it, so cannot hold the lock either.
+    lock = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (lock != INVALID_HANDLE_VALUE) break;
     const DWORD error = ::GetLastError();

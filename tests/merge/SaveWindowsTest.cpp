@@ -78,4 +78,27 @@ TEST_F(SaveTest, MergedFileHeldByAnotherProgramKeepsTheOldPair) {
   EXPECT_EQ(FileBytes(Merged("held.txt")), MergedText());
 }
 
+// While a save holds the folders, their lock file cannot be opened for
+// reading (what one who may only read the folder could do), so such a one
+// cannot take the lock; once the save ends it is gone.
+TEST_F(SaveTest, LockFileIsForWritersOnlyAndGoesWithTheSave) {
+  state.saveName = "locked.txt";
+  const std::wstring lock = Wide(folder + "Osszefuzott" + delimiter + ".oxbelt.lock");
+  DWORD readError = 0;
+  bool lockSeen = false;
+  TSaveOptions options;
+  options.beforeReplacing = [&] {
+    lockSeen = ::GetFileAttributesW(lock.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const HANDLE reader = ::CreateFileW(lock.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    readError = reader == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+    if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
+  };
+  ASSERT_EQ(Save(options), "");
+  EXPECT_TRUE(lockSeen);
+  EXPECT_EQ(readError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(::GetFileAttributesW(lock.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 }  // namespace
