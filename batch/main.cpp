@@ -94,8 +94,9 @@ QString Description() {
       "every pair of one day: give each pair its own --name.\n"
       "\n"
       "Errors go to standard error as \"oxbelt-batch: FILE: message\", the message\n"
-      "in the window's words. Exit status: 0 saved, 1 an error stopped the cycle,\n"
-      "2 usage error, 3 the counts differ and --require-equal-counts was given.");
+      "in the window's words. Exit status: 0 saved, 1 an error stopped the cycle\n"
+      "or its output could not be written, 2 usage error, 3 the counts differ and\n"
+      "--require-equal-counts was given.");
 }
 
 // Qt's help names the program as it was called; ours names it plainly and
