@@ -2,18 +2,20 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 
 #include "merge/RowCountCheck.h"
 #include "merge/Save.h"
 #include "merge/Transfer.h"
 #include "merge/WeightReset.h"
 #include "records/KarvonLoading.h"
-#include "widgets/Application.h"
 #include "toolkit/FileNames.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/ProgramFolder.h"
 #include "toolkit/Version.h"
 #include "weights/WeightCsv.h"
+#include "widgets/Application.h"
+#include "widgets/WaitCursor.h"
 
 TForm1* Form1 = nullptr;
 
@@ -125,11 +127,14 @@ TForm1::TForm1(QWidget* parent, const QString& programFolder)
   setFixedSize(1009, 758);
   Label2->adjustSize();  // labels size themselves to their text
   Label3->adjustSize();
-  // Centred on the screen, and where it does not fit, its top-left corner
-  // inside the screen's available area.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(PlacedTopLeft(frameGeometry().size(), screen->availableGeometry()));
+    FitInto(screen->availableGeometry());
   }
+  OpenDialog1.Partner = &OpenDialog2;
+  OpenDialog2.Partner = &OpenDialog1;
+  // The two "Betölt" buttons told apart by the edit each fills.
+  Button1->setAccessibleDescription(LabeledEdit1->EditLabel());
+  Button2->setAccessibleDescription(LabeledEdit2->EditLabel());
   // A count of seven digits shows whole in the 56-pixel boxes.
   CondenseToFit(Edit1);
   CondenseToFit(Edit2);
@@ -156,17 +161,44 @@ TForm1::TForm1(QWidget* parent, const QString& programFolder)
   }
 }
 
+void TForm1::FitInto(const QRect& area) {
+  // Before the window is first shown the platform may not know its frame
+  // yet; it is then reckoned as the style draws one, a title bar and a
+  // border round.
+  QSize frame = frameGeometry().size() - size();
+  if (frame.isEmpty()) {
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    frame = QSize(2 * border,
+                  style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border);
+  }
+  const QSize room = area.size() - frame;
+  if (room.width() >= width() && room.height() >= height()) {
+    // It fits: centred, as it is.
+    move(PlacedTopLeft(frameGeometry().size(), area));
+    return;
+  }
+  // Too large for the screen (a small one, or a large scale): the client
+  // area as it is laid out, scrolled in a window that fits.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  ScrollClientArea(this, ScrolledSize(size(), room, bar));
+  move(PlacedTopLeft(size() + frame, area));
+}
+
 void TForm1::Button1Click(QObject*) {
   ListView2->Items().Clear();
   if (!OpenDialog1.Execute()) return;
   LabeledEdit1->setText(OpenDialog1.FileName);
+  const TWaitCursor busy;
+  RepaintNow(this);  // the closed dialog's place, before the load
   LoadKarvonFile(LabeledEdit1->text(), ListView2->Items());
 }
 
 void TForm1::Button2Click(QObject*) {
   if (!OpenDialog2.Execute()) return;
+  const TWaitCursor busy;
   LabeledEdit2->setText(OpenDialog2.FileName);
   ListView1->Items().Clear();
+  RepaintNow(this);  // the closed dialog's place, before the load
   LoadWeightCsv(OpenDialog2.FileName);
 }
 
@@ -175,11 +207,13 @@ void TForm1::LoadWeightCsv(const QString& fileName) {
 }
 
 void TForm1::Button3Click(QObject*) {
+  const TWaitCursor busy;
   TTransferOnWindow controls(*this);
   RunTransfer(ListView2->Items(), ListView1->Items(), controls);
 }
 
 void TForm1::Button4Click(QObject*) {
+  const TWaitCursor busy;
   TSaveOnWindow controls(*this);
   RunSave(ListView2->Items(), programFolder_, controls);
 }

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "controls/bgraExLed.h"
-#include "widgets/Dialogs.h"
 #include "toolkit/ProgramFolder.h"
-#include "widgets/Widgets.h"
 #include "ui_Unit1.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 
 class TForm1 : public QWidget, public Ui::TForm1 {
   Q_OBJECT
@@ -31,6 +31,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   TOpenDialog OpenDialog2;
 
  private:
+  // Centres the window on a screen's available area; where it does not fit
+  // there, its client area scrolls inside a window that does.
+  void FitInto(const QRect& area);
   const std::string programFolder_;  // as bytes, ending in the path delimiter
 };
 

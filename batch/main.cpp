@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "batch/RawArguments.h"
@@ -39,6 +41,7 @@ struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
   int mode = 0;          // RadioGroup1
   std::string saveName;  // LabeledEdit4
   TLogLines log;         // Memo1
+  bool quiet = false;    // the counts, the verdict and the save message left out
 
   std::string TestRowsText() override { return testRows; }
   void SetRecordsLessTestRows(const std::string& text) override { edit1 = text; }
@@ -47,6 +50,7 @@ struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
   std::string WeightRowsText() override { return edit2; }
   void ShowVerdict(bool countsEqual) override {
     equal = countsEqual;
+    if (quiet) return;
     std::printf("Karvon sorok (tesztsorok nélkül): %s\nCSV sorok: %s\n%s\n", edit1.c_str(),
                 edit2.c_str(), countsEqual ? kCountsEqualText : kCountsDifferText);
   }
@@ -54,6 +58,7 @@ struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
   void ClearLog() override { log = TLogLines(); }
   int WeightColumnChoice() override { return column; }
   void ShowMessage(const std::string& text) override {
+    if (quiet) return;
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
   }
@@ -90,8 +95,9 @@ QString Description() {
       "every pair of one day: give each pair its own --name.\n"
       "\n"
       "Errors go to standard error as \"oxbelt-batch: FILE: message\", the message\n"
-      "in the window's words. Exit status: 0 saved, 1 an error stopped the cycle,\n"
-      "2 usage error, 3 the counts differ and --require-equal-counts was given.");
+      "in the window's words. Exit status: 0 saved, 1 an error stopped the cycle\n"
+      "or its output could not be written, 2 usage error, 3 the counts differ and\n"
+      "--require-equal-counts was given.");
 }
 
 // Qt's help names the program as it was called; ours names it plainly and
@@ -146,7 +152,26 @@ int Fail(const std::string& file, const std::exception& error) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Output that was lost is an error too: a write to standard output or
+// standard error that failed (a full disk, a closed pipe) is reported on
+// standard error, as far as it takes it, and a run that was to end with 0
+// ends with 1. The files saved stay.
+static int WithOutputWritten(int status) {
+  bool lost = false;
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int cause = errno;
+  if (!flushed || std::ferror(stdout)) {
+    // The cause of a failure seen earlier, at a write of its own, is gone.
+    std::fprintf(stderr, "%s: standard output: %s.\n", kProgram,
+                 std::strerror(!flushed && cause != 0 ? cause : EIO));
+    lost = true;
+  }
+  if (std::fflush(stderr) != 0 || std::ferror(stderr)) lost = true;
+  return lost && status == kSaved ? kError : status;
+}
+
+static int RunBatch(int argc, char** argv) {
   platform::UseBytesOnStandardStreams();
   QCoreApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("oxbelt-batch"));
@@ -179,12 +204,16 @@ int main(int argc, char** argv) {
   const QCommandLineOption requireEqual(
       QStringLiteral("require-equal-counts"),
       QStringLiteral("Stop with status 3 when the counts differ."));
+  const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                 QStringLiteral("Print only errors and the notes of replaced "
+                                                "files."));
   const QCommandLineOption noClobber(
       QStringLiteral("no-clobber"),
       QStringLiteral("Keep a merged file or log already saved under the name: stop with status 1 "
                      "and write nothing. Without it, both are replaced, as the window does, and "
                      "each replacement is reported on standard error."));
-  parser.addOptions({column, positional, testRows, reset, name, out, requireEqual, noClobber});
+  parser.addOptions(
+      {column, positional, testRows, reset, name, out, requireEqual, noClobber, quiet});
   const QCommandLineOption help = AddHelpOption(parser);
   const QCommandLineOption version = parser.addVersionOption();
 
@@ -217,6 +246,7 @@ int main(int argc, char** argv) {
   state.testRows = parser.value(testRows).toStdString();
   state.column = columnText.toInt() - 2;  // "2. oszlop" is item 0
   state.mode = parser.isSet(positional) ? 1 : 0;
+  state.quiet = parser.isSet(quiet);
   std::string folder = FileNameBytes(ProgramFolder());
   if (parser.isSet(out)) {
     folder = RawValue(raw, "out", parser.value(out));
@@ -260,3 +290,5 @@ int main(int argc, char** argv) {
   }
   return kSaved;
 }
+
+int main(int argc, char** argv) { return WithOutputWritten(RunBatch(argc, argv)); }

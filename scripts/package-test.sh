@@ -54,6 +54,15 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 [[ -f $share/icons/hicolor/scalable/apps/oxbelt.svg ]] || fail "no scalable icon"
 
+echo "== what the .deb depends on"
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in qt6-qpa-plugins fonts-liberation qt6-translations-l10n; do
+  [[ ", $depends," == *", $package,"* || ", $depends," == *", $package ("* ]] ||
+    fail "the .deb does not depend on $package: $depends"
+done
+grep -q "fonts-liberation qt6-translations-l10n" README.md ||
+  fail "the README's line for the portable folder does not name fonts-liberation and qt6-translations-l10n"
+
 echo "== lintian"
 lintian --allow-root --fail-on error "$deb"
 

@@ -3,12 +3,13 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QSettings>
 #include <QTranslator>
 #include <cstdlib>
 #include <memory>
 
-#include "widgets/Dialogs.h"
 #include "toolkit/Errors.h"
+#include "widgets/Dialogs.h"
 
 namespace {
 QString& Title() {
@@ -60,7 +61,22 @@ bool InstallQtTranslation(const QLocale& locale) {
   return true;
 }
 
+void KeepNoSettings() {
+#if !defined(Q_OS_WIN)
+  // Qt's file dialog reads and writes its folders and history in the user's
+  // QtProject.conf, where on a shared account one operator's folders would
+  // show to the next. Its settings are put where no file can be read or
+  // made, whoever runs the program: under a path that is not a folder.
+  const QString nowhere = QStringLiteral("/dev/null");
+  for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+    QSettings::setPath(QSettings::NativeFormat, scope, nowhere);
+    QSettings::setPath(QSettings::IniFormat, scope, nowhere);
+  }
+#endif
+}
+
 void InitialiseApplication(const QString& title) {
+  KeepNoSettings();
   SetApplicationTitle(title);
   QCoreApplication::setApplicationName(title);
   // The language the operator reads messages in (LANGUAGE, LC_MESSAGES, LANG).

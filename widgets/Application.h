@@ -21,7 +21,11 @@ QString ErrorMessage(const std::exception& error);
 // Abort ends the program at once.
 void RunHandler(const std::function<void()>& handler);
 
-// The toolkit's start-up: the application title, the default font of every
+// The program reads and writes no settings, not even Qt's own (on Windows
+// Qt's are in the registry, which this does not reach).
+void KeepNoSettings();
+
+// The toolkit's start-up: no settings, the application title, the default font of every
 // control that sets none of its own, and Qt's own texts (file dialogs,
 // standard buttons, context menus) in the language of the system's locale.
 void InitialiseApplication(const QString& title);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "widgets/Application.h"
+#include "widgets/WaitCursor.h"
 
 namespace {
 TDialogs* current = nullptr;
@@ -21,9 +22,17 @@ TDialogs& Dialogs() {
 
 void SetDialogs(TDialogs* dialogs) { current = dialogs; }
 
-bool TOpenDialog::Execute() { return Dialogs().ExecuteOpenDialog(*this); }
+bool TOpenDialog::Execute() {
+  if (FileName.isEmpty() && Partner != nullptr && !Partner->FileName.isEmpty()) {
+    InitialDir = QFileInfo(Partner->FileName).absolutePath();
+  }
+  return Dialogs().ExecuteOpenDialog(*this);
+}
 
-void ShowMessage(const QString& text) { Dialogs().ShowMessage(text); }
+void ShowMessage(const QString& text) {
+  const TArrowCursor waiting;  // for the operator, not for the step
+  Dialogs().ShowMessage(text);
+}
 
 bool TQtDialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
   QFileDialog fileDialog(ActiveWindow());
@@ -33,6 +42,8 @@ bool TQtDialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
     const QFileInfo last(dialog.FileName);
     fileDialog.setDirectory(last.absolutePath());
     fileDialog.selectFile(last.fileName());
+  } else if (!dialog.InitialDir.isEmpty()) {
+    fileDialog.setDirectory(dialog.InitialDir);
   }
   if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty()) return false;
   dialog.FileName = QFileInfo(fileDialog.selectedFiles().first()).absoluteFilePath();

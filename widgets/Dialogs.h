@@ -9,11 +9,18 @@ class QWidget;
 
 // An open-file dialog: one lasting object that keeps the file of its last
 // choice and opens there the next time. It accepts a name that does not exist.
+// Until it has a file of its own it opens in the folder of the file last
+// chosen in its partner, the other dialog of the pair (operators keep both
+// files of a pair in one folder). All of it is kept in memory only.
 class TOpenDialog {
  public:
   // True when a file was chosen; FileName then holds its full path.
   bool Execute();
   QString FileName;
+  // Where the dialog opens when FileName is empty; Execute() sets it from
+  // the partner. Empty: Qt's default, the working folder.
+  QString InitialDir;
+  const TOpenDialog* Partner = nullptr;
 };
 
 class TDialogs {

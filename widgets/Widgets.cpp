@@ -2,9 +2,9 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -18,6 +18,9 @@ TListView::TListView(QWidget* parent) : QTableView(parent), model_(items_, this)
   setSortingEnabled(false);
   setWordWrap(false);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab and Shift+Tab go from control to control, as a report view's do;
+  // the arrows, Page Up/Down, Home and End move inside.
+  setTabKeyNavigation(false);
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setSectionsMovable(false);
   horizontalHeader()->setHighlightSections(false);
@@ -102,6 +105,8 @@ TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 0, 6, 0);
   layout->setSpacing(0);
+  // Checked by a screen reader or by code, not only by the arrows.
+  connect(&group_, &QButtonGroup::idToggled, this, [this] { PlaceTabStop(); });
 }
 
 void TRadioGroup::SetItems(const QStringList& items) {
@@ -115,8 +120,25 @@ void TRadioGroup::SetItems(const QStringList& items) {
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     group_.addButton(button, i);
     layout()->addWidget(button);
+    button->installEventFilter(this);
   }
   SetItemIndex(pendingIndex_);
+}
+
+bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
+  // Qt keeps the item focused last as the group's one tab stop; once the
+  // focus has left, the stop is the checked item again.
+  if (event->type() == QEvent::FocusOut) PlaceTabStop();
+  return QGroupBox::eventFilter(watched, event);
+}
+
+void TRadioGroup::PlaceTabStop() {
+  const int index = group_.checkedId();
+  QAbstractButton* stop = group_.button(index >= 0 ? index : 0);
+  for (QAbstractButton* button : group_.buttons()) {
+    if (button->hasFocus()) return;  // Qt's own while the focus is inside
+    button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
 }
 
 int TRadioGroup::ItemIndex() const { return group_.checkedId(); }
@@ -125,12 +147,13 @@ void TRadioGroup::SetItemIndex(int index) {
   pendingIndex_ = index;
   if (QAbstractButton* button = group_.button(index)) {
     button->setChecked(true);
-    return;
+  } else {
+    // No item chosen: an exclusive group cannot uncheck its last button.
+    group_.setExclusive(false);
+    for (QAbstractButton* b : group_.buttons()) b->setChecked(false);
+    group_.setExclusive(true);
   }
-  // No item chosen: an exclusive group cannot uncheck its last button.
-  group_.setExclusive(false);
-  for (QAbstractButton* b : group_.buttons()) b->setChecked(false);
-  group_.setExclusive(true);
+  PlaceTabStop();
 }
 
 void RepaintNow(QWidget* control) { control->repaint(); }
@@ -164,8 +187,9 @@ int TextRoom(const QLineEdit* edit) {
   QStyleOptionFrame option;
   option.initFrom(edit);
   option.rect = edit->contentsRect();
-  option.lineWidth =
-      edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+  option.lineWidth = edit->hasFrame()
+                         ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                         : 0;
   option.midLineWidth = 0;
   option.state |= QStyle::State_Sunken;
   const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
@@ -191,11 +215,42 @@ void Condense(QLineEdit* edit) {
 
 }  // namespace
 
-void PressOnEnter(QAbstractButton* button) { button->installEventFilter(new TEnterPresses(button)); }
+void PressOnEnter(QAbstractButton* button) {
+  button->installEventFilter(new TEnterPresses(button));
+}
 
 void CondenseToFit(QLineEdit* edit) {
   QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { Condense(edit); });
   Condense(edit);
+}
+
+QSize ScrolledSize(const QSize& client, const QSize& room, int bar) {
+  bool across = client.width() > room.width();  // a bar along the bottom
+  bool down = client.height() > room.height();  // a bar on the side
+  // Each bar takes room from the other direction.
+  if (down && client.width() + bar > room.width()) across = true;
+  if (across && client.height() + bar > room.height()) down = true;
+  return {std::min(room.width(), client.width() + (down ? bar : 0)),
+          std::min(room.height(), client.height() + (across ? bar : 0))};
+}
+
+QScrollArea* ScrollClientArea(QWidget* window, const QSize& size) {
+  const QSize client = window->size();
+  const QList<QWidget*> controls = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  // Made inside the window first, so that the controls stay in its focus
+  // chain as they move.
+  auto* area = new QScrollArea(window);
+  area->setObjectName(QStringLiteral("ClientScrollArea"));
+  area->setFrameShape(QFrame::NoFrame);
+  area->setFocusPolicy(Qt::NoFocus);
+  auto* inside = new QWidget;
+  inside->setObjectName(QStringLiteral("ClientArea"));
+  inside->setFixedSize(client);
+  area->setWidget(inside);
+  for (QWidget* control : controls) control->setParent(inside);
+  window->setFixedSize(size);
+  area->setGeometry(0, 0, size.width(), size.height());
+  return area;
 }
 
 QPoint PlacedTopLeft(const QSize& frame, const QRect& area) {

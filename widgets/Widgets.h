@@ -8,14 +8,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStringList>
 #include <QTableView>
 #include <string>
 #include <vector>
 
 #include "toolkit/Colors.h"
-#include "widgets/Memo.h"
 #include "toolkit/Table.h"
+#include "widgets/Memo.h"
 #include "widgets/TableModel.h"
 
 QColor ToQColor(TColor color);
@@ -77,7 +78,9 @@ class TLabeledEdit : public QLineEdit {
 };
 
 // A radio group: a caption, items one per line sharing the height, and an
-// item index from 0 (-1: none chosen).
+// item index from 0 (-1: none chosen). It is one tab stop: the focus enters
+// it on its checked item, or on its first when none is checked; the arrows
+// move and check.
 class TRadioGroup : public QGroupBox {
   Q_OBJECT
   Q_PROPERTY(QStringList Items READ Items WRITE SetItems)
@@ -90,7 +93,11 @@ class TRadioGroup : public QGroupBox {
   void SetItemIndex(int index);
   QAbstractButton* Button(int index) const { return group_.button(index); }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void PlaceTabStop();
   QStringList items_;
   QButtonGroup group_;
   int pendingIndex_ = -1;  // an index stored before the items were given
@@ -110,3 +117,15 @@ void CondenseToFit(QLineEdit* edit);
 // Where a window of `frame` size goes on a screen's available area: centred,
 // and where it does not fit, its top or left edge on the area's.
 QPoint PlacedTopLeft(const QSize& frame, const QRect& area);
+
+// The size of a window whose client area of `client` size scrolls within
+// `room`: as large as the client, no larger than the room, with a scroll bar
+// `bar` wide beside the client in each direction it does not fit in.
+QSize ScrolledSize(const QSize& client, const QSize& room, int bar);
+
+class QScrollArea;
+// Puts the controls of `window` as they are laid out, its client area, into
+// a scroll area that fills the window, and gives the window `size`. Their
+// places, their order on the screen and in the tab order stay; a control
+// that takes the focus is scrolled into sight.
+QScrollArea* ScrollClientArea(QWidget* window, const QSize& size);

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 #include "app/Unit1.h"
 #include "merge/Transfer.h"
@@ -77,6 +79,27 @@ TEST_F(Handlers, KarvonLoadCancelLoadReload) {
   EXPECT_EQ(Records().Count(), 1);
   EXPECT_EQ(dialogs.lastFileNames.last(), first) << "the dialog opens at the last choice";
   EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+// A dialog without a file of its own yet opens beside the file last chosen
+// in the other; once it has one, at its own. A save leaves both alone.
+TEST_F(Handlers, EachOpenDialogStartsAtItsOwnFileOrBesideTheOther) {
+  QDir(dir.path()).mkpath(QStringLiteral("pair"));
+  QDir(dir.path()).mkpath(QStringLiteral("other"));
+  const QString karvon = File(QStringLiteral("pair/a.kar"), KarvonBytes());
+  const QString csv = File(QStringLiteral("other/w.csv"), "42;1\n");
+  LoadCsv(csv);
+  LoadKarvon(karvon);
+  form.LabeledEdit4->setText(QStringLiteral("x.txt"));
+  form.Button4->setEnabled(true);
+  Click(form.Button4);
+  ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.errors.join(u'|').toStdString();
+  LoadCsv(csv);
+  LoadKarvon(karvon);
+  EXPECT_EQ(dialogs.lastFileNames, (QStringList{QString(), QString(), csv, karvon}));
+  EXPECT_EQ(dialogs.lastInitialDirs,
+            (QStringList{QString(), dir.filePath(QStringLiteral("other")), QString(),
+                         dir.filePath(QStringLiteral("other"))}));
 }
 
 TEST_F(Handlers, KarvonOpenErrors) {
@@ -325,6 +348,98 @@ TEST_F(Handlers, WholeCycleThenTheNextOneStartsAtOnce) {
   EXPECT_EQ(Records().SubItem(3, kSulySubItem), "022,0");
   Click(form.Button4);
   EXPECT_EQ(ReadBytes(log), "") << "an empty memo gives an empty log";
+}
+
+// The wait cursor for the whole of each step that reads or writes a file or
+// transfers, never over a dialog: the arrow for the open dialogs, the save's
+// message and every error dialog. After a file dialog closes, the window is
+// drawn once before the load begins.
+TEST_F(Handlers, WaitCursorWhileAStepRunsTheArrowOverEveryDialog) {
+  constexpr int kNone = -1;  // no override: the arrow
+  const int kWait = Qt::WaitCursor;
+  QStringList seen;  // what happened during a click, with the pointer then
+  const auto note = [&](const char* what) {
+    seen << QString::fromUtf8(what) + u' ' + QString::number(TFakeDialogs::Pointer());
+  };
+  for (TListView* view : {form.ListView1, form.ListView2}) {
+    QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, &form,
+                     [&] { note("rows"); });
+    QObject::connect(view->model(), &QAbstractItemModel::modelReset, &form, [&] { note("reset"); });
+  }
+  struct TPaints : QObject {
+    std::function<void()> noted;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) noted();
+      return false;
+    }
+  } paints;
+  paints.noted = [&] { note("paint"); };
+  form.installEventFilter(&paints);
+  form.bgraLedEx2->OnChange = [&](TbgraLedEx*) { note("lamp"); };
+  const QString wait = QString::number(kWait);
+  const QString none = QString::number(kNone);
+
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  // Drawn once the dialog has closed, before the load: the table's reset.
+  const auto afterTheDialog = [&](const char* load) {
+    const qsizetype paint = seen.indexOf(QStringLiteral("paint ") + wait);
+    EXPECT_GE(paint, 0) << load << ": drawn";
+    EXPECT_EQ(seen.lastIndexOf(QStringLiteral("reset ") + wait), seen.size() - 1) << load;
+    EXPECT_LT(paint, seen.size() - 1) << load << ": drawn before the load";
+    EXPECT_EQ(seen.filter(QStringLiteral("paint ")).size(), 1) << load << ": once";
+    for (const QString& step : seen) EXPECT_TRUE(step.endsWith(u' ' + wait)) << load;
+  };
+  // Clicked at once, so that only what the click itself draws is seen.
+  const auto load = [&](QPushButton* button, const QString& path) {
+    QCoreApplication::processEvents();
+    seen.clear();
+    dialogs.ChooseFile(path);
+    button->click();
+  };
+  load(form.Button1, File(QStringLiteral("a.kar"), KarvonBytes()));
+  ASSERT_FALSE(seen.isEmpty());
+  EXPECT_EQ(seen.takeFirst(), QStringLiteral("reset ") + none) << "emptied before the dialog";
+  afterTheDialog("Karvon");
+  load(form.Button2, File(QStringLiteral("w.csv"), "42;12\n43;13\n"));
+  afterTheDialog("CSV");
+  form.removeEventFilter(&paints);
+
+  form.LabeledEdit3->setText(QStringLiteral("2"));
+  Click(form.Button5);
+  form.RadioGroup2->Button(0)->click();
+  seen.clear();
+  Click(form.Button3);
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("lamp ") + wait, QStringLiteral("lamp ") + wait}));
+  seen.clear();
+  Click(form.Button4);
+  ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.errors.join(u'|').toStdString();
+  EXPECT_TRUE(seen.contains(QStringLiteral("reset ") + wait))
+      << "the window reset after the message";
+  EXPECT_FALSE(seen.contains(QStringLiteral("reset ") + none));
+  form.bgraLedEx2->OnChange = nullptr;
+
+  // Errors of a transfer, a load and a save.
+  LoadKarvon(File(QStringLiteral("a.kar"), KarvonBytes()));
+  LoadCsv(File(QStringLiteral("w.csv"), "42;12\n43;13\n"));
+  Click(form.Button5);
+  form.RadioGroup2->Button(0)->click();
+  form.LabeledEdit3->setText(QStringLiteral("x"));
+  Click(form.Button3);
+  LoadKarvon(dir.filePath(QStringLiteral("missing.kar")));
+  LoadCsv(dir.filePath(QStringLiteral("missing.csv")));
+  form.LabeledEdit4->setText(QStringLiteral("no/such/folder"));
+  form.Button4->setEnabled(true);
+  Click(form.Button4);
+  EXPECT_EQ(dialogs.errors.size(), 4) << dialogs.errors.join(u'|').toStdString();
+  EXPECT_EQ(TFakeDialogs::Pointer(), kNone) << "restored after each click";
+
+  // Opening 6 files, one message, four errors: the arrow over each.
+  std::vector<int> expected(dialogs.pointers.size(), kNone);
+  const auto message = std::find(dialogs.pointers.begin(), dialogs.pointers.end(), Qt::ArrowCursor);
+  ASSERT_NE(message, dialogs.pointers.end()) << "the save's message over the wait cursor";
+  expected[message - dialogs.pointers.begin()] = Qt::ArrowCursor;
+  EXPECT_EQ(dialogs.pointers, expected);
+  EXPECT_EQ(dialogs.pointers.size(), 6u + 1u + 4u);
 }
 
 TEST_F(Handlers, AbortInTheErrorDialogEndsTheProgramAtOnce) {

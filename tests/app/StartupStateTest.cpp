@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
@@ -129,9 +131,13 @@ TEST_F(StartupState, ListViewColumns) {
 
 TEST_F(StartupState, TabOrder) {
   QStringList order;
+  QList<QWidget*> stops;
   QWidget* w = form.LabeledEdit1;
   do {
-    if (w->focusPolicy() & Qt::TabFocus) order << w->objectName();
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+      order << w->objectName();
+      stops << w;
+    }
     w = w->nextInFocusChain();
   } while (w != form.LabeledEdit1 && order.size() < 40);
   const QStringList expected = {QStringLiteral("LabeledEdit1"), QStringLiteral("LabeledEdit2"),
@@ -143,8 +149,10 @@ TEST_F(StartupState, TabOrder) {
                                 QStringLiteral("Button6"),      QStringLiteral("Edit2"),
                                 QStringLiteral("Memo1")};
   EXPECT_EQ(order.mid(0, expected.size()), expected);
-  // The radio items follow: two of the mode group, three of the column group.
-  EXPECT_EQ(order.size(), expected.size() + 5);
+  // Each radio group follows as one stop: the mode group's checked item,
+  // the column group's first, as none is checked.
+  EXPECT_EQ(stops.mid(expected.size()),
+            (QList<QWidget*>{form.RadioGroup1->Button(0), form.RadioGroup2->Button(0)}));
 }
 
 TEST_F(StartupState, AccessibleNamesTellControlsApart) {
@@ -277,17 +285,79 @@ TEST(Placement, CentredAndWhereItDoesNotFitItsTopLeftInside) {
   }
 }
 
-TEST(Placement, WindowOnTheScreenAsItIs) {
-  // Run once more on a 1920x1080 screen at 150 % (ctest test_app_150).
+TEST(Placement, ScrolledSizeKeepsRoomForTheBarsItNeeds) {
+  const struct {
+    QSize room;
+    QSize size;
+  } cases[] = {
+      {{1093, 584}, {1009 + 15, 584}},  // 1366x768 at 125 %: a bar on the side only
+      {{1280, 690}, {1009 + 15, 690}},  // 1920x1080 at 150 %
+      {{800, 570}, {800, 570}},         // both bars
+      {{1020, 570}, {1020, 570}},       // the side bar pushes the width over: both
+      {{700, 900}, {700, 758 + 15}},    // too narrow only: a bar along the bottom
+      {{2000, 2000}, {1009, 758}},      // fits: no bars
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScrolledSize({1009, 758}, c.room, 15), c.size)
+        << c.room.width() << "x" << c.room.height();
+  }
+}
+
+// Run on several screens (ctest test_app, test_app_150, test_app_125,
+// test_app_800): a window that fits is as it always was; one that does not
+// scrolls its client area, lies inside the available area, and every control
+// comes into sight as the focus reaches it.
+TEST(Placement, WindowOnTheScreenAsItIsOrScrolledWithEveryControlInReach) {
   TForm1 form;
   form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   const QRect area = form.screen()->availableGeometry();
-  EXPECT_TRUE(area.contains(form.frameGeometry().topLeft()))
-      << form.frameGeometry().x() << "," << form.frameGeometry().y() << " in " << area.width()
-      << "x" << area.height();
-  if (area.width() >= form.frameGeometry().width() &&
-      area.height() >= form.frameGeometry().height()) {
+  const QString screen = QString::number(area.width()) + u'x' + QString::number(area.height());
+  auto* scroll = form.findChild<QScrollArea*>();
+  EXPECT_TRUE(area.contains(form.frameGeometry().topLeft())) << screen.toStdString();
+  if (area.width() >= 1009 && area.height() >= 758 + 40) {
+    EXPECT_FALSE(scroll) << "no scroll area where the window fits, " << screen.toStdString();
+    EXPECT_EQ(form.size(), QSize(1009, 758));
+    EXPECT_EQ(form.Button4->parentWidget(), &form);
     EXPECT_TRUE(area.contains(form.frameGeometry())) << "whole when it fits";
+    return;
+  }
+  if (area.width() >= 1009 && area.height() >= 758) return;  // either way, by the title bar
+  ASSERT_TRUE(scroll) << screen.toStdString();
+  const QRect frame = form.frameGeometry();
+  EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                    << frame.height() << " on " << screen.toStdString();
+  EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "still not resizable";
+  EXPECT_EQ(scroll->geometry(), form.rect());
+  EXPECT_EQ(scroll->widget()->size(), QSize(1009, 758)) << "the client area as laid out";
+  EXPECT_EQ(form.Button4->geometry(), QRect(184, 696, 75, 56));
+  EXPECT_EQ(form.bgraLedEx2->geometry(), QRect(977, 730, 24, 24));
+
+  // By Tab from the first control round to it again, each control in sight
+  // when it has the focus; the lamps, which take none, by the scroll bars.
+  QSet<QWidget*> reached;
+  form.LabeledEdit1->setFocus();
+  for (int i = 0; i < 40 && !(i > 0 && QApplication::focusWidget() == form.LabeledEdit1); ++i) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    reached.insert(focused);
+    const QRect shown(focused->mapTo(scroll->viewport(), QPoint(0, 0)), focused->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+        << focused->objectName().toStdString() << " out of sight on " << screen.toStdString();
+    QTest::keyClick(focused, Qt::Key_Tab);
+  }
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           form.LabeledEdit1, form.LabeledEdit2, form.Button1, form.Button2, form.LabeledEdit3,
+           form.ListView1, form.ListView2, form.LabeledEdit4, form.Button5, form.Edit1,
+           form.Button6, form.Edit2, form.Memo1}) {
+    EXPECT_TRUE(reached.contains(control)) << control->objectName().toStdString();
+  }
+  for (QWidget* lamp :
+       {static_cast<QWidget*>(form.bgraLedEx1), static_cast<QWidget*>(form.bgraLedEx2)}) {
+    scroll->ensureWidgetVisible(lamp, 0, 0);
+    const QRect shown(lamp->mapTo(scroll->viewport(), QPoint(0, 0)), lamp->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << lamp->objectName().toStdString();
   }
 }
 

@@ -30,8 +30,12 @@ struct TRun {
   std::string out, err;
 };
 
-TRun Batch(const QStringList& arguments) {
+// `out` and `err`: files the program's standard output and error go to
+// instead of the test.
+TRun Batch(const QStringList& arguments, const QString& out = {}, const QString& err = {}) {
   QProcess process;
+  if (!out.isEmpty()) process.setStandardOutputFile(out);
+  if (!err.isEmpty()) process.setStandardErrorFile(err);
   process.start(QStringLiteral(OXBELT_BATCH_PATH), arguments);
   process.closeWriteChannel();
   EXPECT_TRUE(process.waitForFinished(60000));
@@ -261,6 +265,41 @@ TEST_F(BatchTest, ReplacingIsReportedAndNoClobberKeepsTheFiles) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(merged))) << "nothing written";
   EXPECT_EQ(ReadBytes(log), "kept log\r\n");
   EXPECT_NE(Batch({QStringLiteral("--help")}).out.find("--no-clobber"), std::string::npos);
+}
+
+// A run whose output could not be written says so and ends with 1, the
+// files saved; --quiet prints only errors and the notes of replaced files.
+TEST_F(BatchTest, LostOutputIsAFailureAndQuietPrintsOnlyErrorsAndReplacements) {
+  const QString folder = dir.filePath(QStringLiteral("batch"));
+  const QStringList base = Arguments(folder, QStringLiteral("q.txt"));
+  const std::string merged = folder.toStdString() + "/Osszefuzott/q.txt";
+  const std::string log = folder.toStdString() + "/log/q.txt.log";
+  const QString full = QStringLiteral("/dev/full");
+  const std::string replaced =
+      "oxbelt-batch: replaced \"" + merged + "\"\noxbelt-batch: replaced \"" + log + "\"\n";
+
+  TRun run = Batch(base, full);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "oxbelt-batch: standard output: No space left on device.\n");
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(merged)) &&
+              QFile::exists(QString::fromStdString(log)))
+      << "saved all the same";
+  EXPECT_EQ(Batch({QStringLiteral("--help")}, full).status, 1);
+
+  for (const char* option : {"-q", "--quiet"}) {
+    run = Batch(QStringList(base) << QString::fromUtf8(option));
+    EXPECT_EQ(run.status, 0) << option << run.err;
+    EXPECT_EQ(run.out, "") << option;
+    EXPECT_EQ(run.err, replaced) << option;
+  }
+  EXPECT_EQ(Batch(QStringList(base) << QStringLiteral("-q"), full).status, 0) << "nothing to lose";
+  run = Batch(QStringList(base) << QStringLiteral("-q") << QStringLiteral("--column")
+                                << QStringLiteral("5"));
+  EXPECT_EQ(run.status, 2) << "usage errors still shown";
+  EXPECT_NE(run.err.find("--column takes 2, 3 or 4."), std::string::npos);
+  // The notes of replaced files lost: 1.
+  EXPECT_EQ(Batch(QStringList(base) << QStringLiteral("-q"), {}, full).status, 1);
+  EXPECT_NE(Batch({QStringLiteral("--help")}).out.find("--quiet"), std::string::npos);
 }
 
 }  // namespace

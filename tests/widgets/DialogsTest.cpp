@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMenu>
@@ -15,6 +17,7 @@
 #include <memory>
 
 #include "support/QtPrint.h"
+#include "support/TestFiles.h"
 #include "widgets/Application.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Memo.h"
@@ -30,7 +33,9 @@ void WhenShown(const std::function<void(QMessageBox&)>& answer) {
   });
 }
 
-QLabel* TextOf(QMessageBox& box) { return box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); }
+QLabel* TextOf(QMessageBox& box) {
+  return box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+}
 
 const QString kError = ErrorDialogText(QStringLiteral("\"<b>x</b>\" is an invalid integer"));
 
@@ -55,7 +60,8 @@ TEST(ErrorDialog, EscapeAndClosingMeanOkOnlyAbortEnds) {
   } cases[] = {
       {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, true},
       {"close box", [](QMessageBox& box) { box.close(); }, true},
-      {"Enter on the default", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, true},
+      {"Enter on the default", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); },
+       true},
       {"Abort clicked", [](QMessageBox& box) { box.button(QMessageBox::Abort)->click(); }, false},
       {"Enter on a focused Abort",
        [](QMessageBox& box) {
@@ -88,8 +94,8 @@ TEST(MessageBox, ShowsASaveNameWithATagAsPlainTextOnTwoLines) {
   });
   TQtDialogs().ShowMessage(message);
   EXPECT_EQ(format, Qt::PlainText);
-  EXPECT_EQ(shown, QStringLiteral(
-                       "A mentés sikeres! Útvonal: /p/Osszefuzott/<i>nap</i>.txt\nLog: /p/log/<i>nap</i>.txt.log"));
+  EXPECT_EQ(shown, QStringLiteral("A mentés sikeres! Útvonal: /p/Osszefuzott/<i>nap</i>.txt\nLog: "
+                                  "/p/log/<i>nap</i>.txt.log"));
 }
 
 // Qt's texts in Hungarian under a Hungarian locale, English under any other;
@@ -102,7 +108,8 @@ TEST(QtTexts, HungarianUnderAHungarianLocale) {
       << "qtbase_hu.qm in " << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString()
       << " (Debian: qt6-translations-l10n)";
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Mégse"));
-  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("Fájl &neve:"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"),
+            QStringLiteral("Fájl &neve:"));
   TMemo memo;
   std::unique_ptr<QMenu> menu(memo.CreateStandardContextMenu());
   QStringList captions;
@@ -128,6 +135,50 @@ TEST(QtTexts, HungarianUnderAHungarianLocale) {
     menu.reset(memo.CreateStandardContextMenu());
     EXPECT_TRUE(menu->actions()[0]->text().startsWith(QStringLiteral("&Undo")));
   }
+}
+
+// Qt's open dialog opens at the dialog's own last file, or, while it has
+// none, in the folder of the other dialog's last file.
+TEST(OpenDialog, StartsAtItsOwnLastFileOrInThePartnersFolder) {
+  TScratchFolder dir;
+  QDir(dir.path()).mkpath(QStringLiteral("pair"));
+  QDir(dir.path()).mkpath(QStringLiteral("elsewhere"));
+  const QString karvonFile = dir.filePath(QStringLiteral("pair/a.kar"));
+  const QString csvFile = dir.filePath(QStringLiteral("elsewhere/w.csv"));
+  WriteBytes(karvonFile, "");
+  WriteBytes(csvFile, "");
+  TOpenDialog karvon, csv;
+  karvon.Partner = &csv;
+  csv.Partner = &karvon;
+  QString shownFolder;
+  QStringList shownFiles;
+  const auto answer = [&](bool choose) {
+    QTimer::singleShot(0, [&, choose] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(dialog) << "a file dialog is shown";
+      shownFolder = dialog->directory().absolutePath();
+      shownFiles = dialog->selectedFiles();
+      QMetaObject::invokeMethod(dialog, choose ? "accept" : "reject");
+    });
+  };
+
+  karvon.FileName = karvonFile;
+  answer(false);
+  EXPECT_FALSE(csv.Execute());
+  EXPECT_EQ(shownFolder, dir.filePath(QStringLiteral("pair"))) << "beside the Karvon file";
+  EXPECT_TRUE(csv.FileName.isEmpty()) << "cancelled";
+
+  csv.FileName = csvFile;
+  answer(true);
+  EXPECT_TRUE(csv.Execute());
+  EXPECT_EQ(shownFolder, dir.filePath(QStringLiteral("elsewhere"))) << "its own file's";
+  EXPECT_EQ(shownFiles, QStringList{csvFile});
+  EXPECT_EQ(csv.FileName, csvFile);
+
+  answer(true);
+  EXPECT_TRUE(karvon.Execute());
+  EXPECT_EQ(shownFolder, dir.filePath(QStringLiteral("pair")));
+  EXPECT_EQ(karvon.FileName, karvonFile);
 }
 
 }  // namespace

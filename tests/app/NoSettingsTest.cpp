@@ -1,0 +1,91 @@
+// The program keeps no settings: a whole cycle through Qt's own file dialogs
+// and message boxes, in a child process whose configuration folder and home
+// are scratch folders of the test, leaves no file in either.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+
+#include "app/Unit1.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+const char* const kChildFolder = "OXBELT_NO_SETTINGS_FOLDER";
+
+QStringList FilesUnder(const QString& folder) {
+  QStringList files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << it.next();
+  return files;
+}
+
+// In the child: the cycle, each modal window answered as the operator would.
+void RunCycleWithQtsDialogs(const QString& folder) {
+  std::deque<QString> choices = {folder + QStringLiteral("/pair/a.kar"),
+                                 folder + QStringLiteral("/pair/w.csv")};
+  QTimer operatorAnswers;
+  QObject::connect(&operatorAnswers, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* files = qobject_cast<QFileDialog*>(modal); files && !choices.empty()) {
+      files->selectFile(choices.front());
+      choices.pop_front();
+      QMetaObject::invokeMethod(files, "accept");  // as the operator presses Open
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  operatorAnswers.start(20);
+  TForm1 form(nullptr, folder + QStringLiteral("/program"));
+  form.show();
+  form.Button1->click();
+  form.Button2->click();
+  form.LabeledEdit3->setText(QStringLiteral("1"));
+  form.Button5->click();
+  form.RadioGroup2->Button(0)->click();
+  form.Button3->click();
+  form.Button4->click();
+  EXPECT_TRUE(choices.empty());
+}
+
+TEST(NoSettings, AWholeCycleWritesNoFileUnderTheConfigurationFolderOrHome) {
+  if (qEnvironmentVariableIsSet(kChildFolder)) {
+    RunCycleWithQtsDialogs(qEnvironmentVariable(kChildFolder));
+    return;
+  }
+  TScratchFolder dir;
+  for (const char* folder : {"config", "home", "pair", "program/Osszefuzott", "program/log"}) {
+    QDir(dir.path()).mkpath(QString::fromUtf8(folder));
+  }
+  WriteBytes(dir.filePath(QStringLiteral("pair/a.kar")),
+             KarvonLine("0000001", "", "2026.12.15") + "\r\n" + KarvonLine("0000042", "") + "\r\n");
+  WriteBytes(dir.filePath(QStringLiteral("pair/w.csv")), "42;12,5\r\n");
+
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QString::fromUtf8(kChildFolder), dir.path());
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+  environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=NoSettings.*")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const std::string output = child.readAll().toStdString();
+  ASSERT_EQ(child.exitCode(), 0) << output;
+  ASSERT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("program/log/2026.12.15.txt.log"))), "42->42\r\n")
+      << "the child went through the whole cycle";
+  EXPECT_EQ(FilesUnder(dir.filePath(QStringLiteral("config"))), QStringList());
+  EXPECT_EQ(FilesUnder(dir.filePath(QStringLiteral("home"))).filter(QStringLiteral("/.config/")),
+            QStringList());
+}
+
+}  // namespace
