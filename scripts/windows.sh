@@ -18,7 +18,7 @@ run_tests=1
 
 PACKAGES=(
   g++-mingw-w64-x86-64-posix wine64
-  cmake ninja-build qt6-base-dev-tools qt6-translations-l10n libgtest-dev
+  cmake ninja-build qt6-base-dev-tools qt6-translations-l10n libgtest-dev fonts-liberation
   xz-utils zip unzip
 )
 missing=()

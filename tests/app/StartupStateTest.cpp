@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollArea>
@@ -200,11 +199,6 @@ TEST_F(StartupState, ListViewsFillTheirPanelsWhichFillTheGroupBoxes) {
 }
 
 TEST_F(StartupState, CountsOfSevenDigitsShowWhole) {
-#if OXBELT_PLATFORM_WINDOWS
-  if (QFontDatabase::families().isEmpty()) {
-    GTEST_SKIP() << "the offscreen platform finds no fonts here (under Wine)";
-  }
-#endif
   form.show();
   for (QLineEdit* edit : {form.Edit1, form.Edit2}) {
     for (const QString& count : {QStringLiteral("9999999"), QStringLiteral("1000000"),

@@ -272,15 +272,22 @@ TEST_F(BatchTest, ReplacingIsReportedAndNoClobberKeepsTheFiles) {
 TEST_F(BatchTest, LostOutputIsAFailureAndQuietPrintsOnlyErrorsAndReplacements) {
   const QString folder = dir.filePath(QStringLiteral("batch"));
   const QStringList base = Arguments(folder, QStringLiteral("q.txt"));
-  const std::string merged = folder.toStdString() + "/Osszefuzott/q.txt";
-  const std::string log = folder.toStdString() + "/log/q.txt.log";
+  const std::string merged =
+      folder.toStdString() + kDelimiter + "Osszefuzott" + kDelimiter + "q.txt";
+  const std::string log = folder.toStdString() + kDelimiter + "log" + kDelimiter + "q.txt.log";
   const QString full = QStringLiteral("/dev/full");
   const std::string replaced =
       "oxbelt-batch: replaced \"" + merged + "\"\noxbelt-batch: replaced \"" + log + "\"\n";
 
   TRun run = Batch(base, full);
   EXPECT_EQ(run.status, 1);
+#if OXBELT_PLATFORM_WINDOWS
+  // Windows has no full device; the one Wine shows from the host fails the
+  // write with a cause of its own.
+  EXPECT_EQ(run.err.rfind("oxbelt-batch: standard output: ", 0), 0u) << run.err;
+#else
   EXPECT_EQ(run.err, "oxbelt-batch: standard output: No space left on device.\n");
+#endif
   EXPECT_TRUE(QFile::exists(QString::fromStdString(merged)) &&
               QFile::exists(QString::fromStdString(log)))
       << "saved all the same";
