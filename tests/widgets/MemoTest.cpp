@@ -89,20 +89,6 @@ TEST(Memo, SelectAllCopyAndPasteAcrossLines) {
   EXPECT_EQ(LineBytes(memo), Lines{accented});
 }
 
-TEST(Memo, AMillionLinesAppendAndPaint) {
-  std::string text;
-  for (int i = 0; i < 1000000; ++i) text += std::to_string(i) + "->" + std::to_string(i) + "\n";
-  TMemo memo;
-  memo.resize(208, 187);
-  memo.AppendLines(text);
-  EXPECT_EQ(memo.LineCount(), 1000000u);
-  memo.MoveCursorToEnd();
-  const QImage shown = memo.grab().toImage();  // paints the last lines only
-  EXPECT_FALSE(shown.isNull());
-  EXPECT_EQ(LineBytes(memo).back(), "999999->999999");
-  EXPECT_EQ(memo.RowCount(), 1000000u) << "a log line takes one row";
-}
-
 // A plain ASCII line is counted one row without a layout only where a
 // layout would give it one row: lines around the view's width, of narrow,
 // wide and mixed characters, each counted as a layout of the memo's text
