@@ -45,7 +45,7 @@ class TMemo : public QAbstractScrollArea {
     for (std::size_t i = 0; i < count; ++i) sink(lines_[i]);
   }
 
-  // The text as shown, lines joined by '\n'.
+  // The whole text, lines joined by '\n'.
   QString toPlainText() const;
   void setPlainText(const QString& text);
   std::size_t LineCount() const { return lines_.size(); }
@@ -85,12 +85,10 @@ class TMemo : public QAbstractScrollArea {
   TPos CursorPos() const { return cursor_; }
   TPos AnchorPos() const { return anchor_; }
   void SetSelection(TPos anchor, TPos cursor);
-  // The text of a line as edited (bytes not UTF-8 as lone surrogates) and as
-  // shown (those bytes as U+FFFD).
+  // The text of a line (a byte outside UTF-8 as U+FFFD, MemoLines.h).
   QString LineText(std::size_t line) const;
-  QString ShownLineText(std::size_t line) const;
-  // The text between two places as shown, lines joined by '\n'.
-  QString ShownText(TPos from, TPos to) const;
+  // The text between two places, lines joined by '\n'.
+  QString TextBetween(TPos from, TPos to) const;
   // Replaces the text between two places (in either order) by `text`, as
   // one step the operator can undo.
   void ReplaceText(TPos from, TPos to, const QString& text);
@@ -154,7 +152,7 @@ class TMemo : public QAbstractScrollArea {
   void ShowEdited();
   void ResetHistory();
   void BulkChanged(std::size_t oldCharacters);
-  QString SelectedShownText() const;
+  QString SelectedText() const;
   void MoveTo(TPos pos, bool select);
   TPos Clamp(TPos pos) const;
   TPos MoveByRows(TPos pos, int rows) const;
@@ -179,7 +177,7 @@ class TMemo : public QAbstractScrollArea {
   TPos cursor_, anchor_;
   qreal stickyX_ = -1;  // the x a move up or down keeps to
   bool wordWrap_ = true;
-  std::array<qreal, 128> asciiAdvances_{};       // each printable ASCII character's
+  std::array<qreal, 128> asciiAdvances_{};        // each printable ASCII character's
   qreal asciiAdvance_ = 0;                        // the widest printable ASCII character
   mutable std::vector<std::int64_t> lineStarts_;  // empty until asked for
   QString preedit_;
