@@ -335,7 +335,7 @@ int Measure(int argc, char** argv, const TArguments& arguments) {
   // What the first matched transfer showed, against what the data holds.
   const bool countsEqual = facts.weightRows == facts.records - facts.testRows;
   bool shownEqual = false;
-  qint64 memoLines = 0, noRecordLines = 0;
+  qint64 memoLines = 0, memoRows = 0, noRecordLines = 0;
   std::vector<double> cycles;
   qint64 mergedBytes = 0;
   for (int run = 0; run < runs; ++run) {
@@ -345,6 +345,7 @@ int Measure(int argc, char** argv, const TArguments& arguments) {
     if (run == 0) {
       shownEqual = form.Label1->text() == QString::fromUtf8(kCountsEqualText);
       memoLines = static_cast<qint64>(form.Memo1->LineCount());
+      memoRows = static_cast<qint64>(form.Memo1->RowCount());
       const std::string_view suffix = kNoMatchLogSuffix;
       form.Memo1->ForEachLine([&](std::string_view line) {
         if (line.size() >= suffix.size() && line.substr(line.size() - suffix.size()) == suffix)
@@ -445,10 +446,11 @@ int Measure(int argc, char** argv, const TArguments& arguments) {
       static_cast<long long>(facts.records), karvonMiB, csvMiB,
       static_cast<long long>(facts.weightRows), facts.column, inputMiB, mergedBytes / 1048576.0,
       facts.lookUp.c_str());
-  std::printf("counts shown %s (the data's are %s); memo lines %lld, of them %lld \"%s\"\n",
-              shownEqual ? "equal" : "different", countsEqual ? "equal" : "different",
-              static_cast<long long>(memoLines), static_cast<long long>(noRecordLines),
-              kNoMatchLogSuffix);
+  std::printf(
+      "counts shown %s (the data's are %s); memo lines %lld (in %lld rows), of them %lld \"%s\"\n",
+      shownEqual ? "equal" : "different", countsEqual ? "equal" : "different",
+      static_cast<long long>(memoLines), static_cast<long long>(memoRows),
+      static_cast<long long>(noRecordLines), kNoMatchLogSuffix);
   std::printf(
       "floor (read both inputs, copy the Karvon file), best of %d: %.3f s (median %.3f); with "
       "fsync %.3f s (median %.3f)\n",

@@ -53,21 +53,19 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent) {
 
 QString TMemo::LineText(std::size_t line) const { return DecodeLine(lines_[line]); }
 
-QString TMemo::ShownLineText(std::size_t line) const { return ::ShownText(LineText(line)); }
-
-QString TMemo::ShownText(TPos from, TPos to) const {
+QString TMemo::TextBetween(TPos from, TPos to) const {
   if (to < from) std::swap(from, to);
   from = Clamp(from);
   to = Clamp(to);
-  if (from.line == to.line)
-    return ShownLineText(from.line).mid(from.column, to.column - from.column);
-  QString text = ShownLineText(from.line).mid(from.column);
-  for (std::size_t line = from.line + 1; line < to.line; ++line)
-    text += u'\n' + ShownLineText(line);
-  return text + u'\n' + ShownLineText(to.line).left(to.column);
+  if (from.line == to.line) return LineText(from.line).mid(from.column, to.column - from.column);
+  QString text = LineText(from.line).mid(from.column);
+  for (std::size_t line = from.line + 1; line < to.line; ++line) text += u'\n' + LineText(line);
+  return text + u'\n' + LineText(to.line).left(to.column);
 }
 
-QString TMemo::toPlainText() const { return ShownText(TPos{}, TPos{lines_.size() - 1, INT32_MAX}); }
+QString TMemo::toPlainText() const {
+  return TextBetween(TPos{}, TPos{lines_.size() - 1, INT32_MAX});
+}
 
 TMemo::TBytePos TMemo::BytePos(TPos pos) const {
   pos = Clamp(pos);
@@ -166,7 +164,7 @@ int TMemo::PageRows() const { return std::max(1, (viewport()->height() - kMargin
 std::size_t TMemo::TopRow() const { return static_cast<std::size_t>(verticalScrollBar()->value()); }
 
 std::unique_ptr<QTextLayout> TMemo::Layout(std::size_t line) const {
-  auto layout = std::make_unique<QTextLayout>(ShownLineText(line), font(), viewport());
+  auto layout = std::make_unique<QTextLayout>(LineText(line), font(), viewport());
   QTextOption option;
   option.setWrapMode(wordWrap_ ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
   layout->setTextOption(option);
@@ -387,7 +385,7 @@ TMemo::TBytePos TMemo::ReplaceBytes(TBytePos from, TBytePos to, std::string_view
                   [&](std::size_t i) { return RowsOfLine(from.line + i); });
   }
   if (accessible) {
-    const QString inserted = ::ShownText(DecodeLine(bytes));
+    const QString inserted = DecodeLine(bytes);
     const QString blanks(static_cast<qsizetype>(oldCharacters), u' ');
     if (oldCharacters == 0 && !inserted.isEmpty()) {
       QAccessibleTextInsertEvent event(this, static_cast<int>(offset), inserted);
@@ -471,10 +469,10 @@ void TMemo::redo() {
   undo_.push_back(std::move(edit));
 }
 
-QString TMemo::SelectedShownText() const { return ShownText(anchor_, cursor_); }
+QString TMemo::SelectedText() const { return TextBetween(anchor_, cursor_); }
 
 void TMemo::copy() const {
-  if (HasSelection()) QGuiApplication::clipboard()->setText(SelectedShownText());
+  if (HasSelection()) QGuiApplication::clipboard()->setText(SelectedText());
 }
 
 void TMemo::cut() {
@@ -562,7 +560,7 @@ void TMemo::NotifyCursor() {
 
 TMemo::TPos TMemo::NextPos(TPos pos, bool word) const {
   pos = Clamp(pos);
-  const QString text = ShownLineText(pos.line);
+  const QString text = LineText(pos.line);
   if (pos.column >= text.size()) {
     return pos.line + 1 < lines_.size() ? TPos{pos.line + 1, 0} : pos;
   }
@@ -577,7 +575,7 @@ TMemo::TPos TMemo::PreviousPos(TPos pos, bool word) const {
     return pos.line > 0 ? TPos{pos.line - 1, static_cast<int>(TextLength(lines_[pos.line - 1]))}
                         : pos;
   }
-  QTextLayout layout(ShownLineText(pos.line), font());
+  QTextLayout layout(LineText(pos.line), font());
   return TPos{pos.line,
               layout.previousCursorPosition(
                   pos.column, word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters)};
@@ -765,7 +763,7 @@ void TMemo::CommitPreedit() {
 }
 
 QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
-  const QString line = ShownLineText(cursor_.line);
+  const QString line = LineText(cursor_.line);
   const QPoint offset = viewport()->pos();
   switch (query) {
     case Qt::ImEnabled:
@@ -785,7 +783,7 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImSurroundingText:
       return line;
     case Qt::ImCurrentSelection:
-      return SelectedShownText();
+      return SelectedText();
     case Qt::ImTextBeforeCursor:
       return line.left(cursor_.column);
     case Qt::ImTextAfterCursor:
@@ -813,7 +811,7 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   // The word under the pointer, or the one character that is not of a word.
   const TPos at = PosAt(event->pos());
-  const QString text = ShownLineText(at.line);
+  const QString text = LineText(at.line);
   const auto inWord = [&text](int i) {
     return text.at(i).isLetterOrNumber() || text.at(i) == u'_';
   };

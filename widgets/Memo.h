@@ -1,10 +1,30 @@
 #pragma once
+// Why an editor of our own, and not a QPlainTextEdit: measured on
+// 2026-12-17 on this project's two-core machine, with a plain
+// QPlainTextEdit (the whole log set in one go, wrapping on, read-only off)
+// in this memo's place, the two builds alternated in one run. The window's
+// whole matched cycle as a ratio to the floor with fsync (aim: within 5 x),
+// and its peak memory as a ratio to the inputs (aim at 10M: within 1.5 x):
+//
+//   build/bin/oxbelt-bench-cycle --shape all 1000000 bench-data 2
+//     this memo          cycle 3.6 to 7.0 x    peak 1.62 to 1.74 x
+//     QPlainTextEdit     cycle  43 to 63 x     peak 4.32 to 5.11 x
+//   build/bin/oxbelt-bench-cycle --shape plain 10000000 bench-data 1
+//     this memo          cycle 5.5 and 11 x    peak 1.45 x
+//     QPlainTextEdit     cycle  45 x           peak 4.54 x
+//
+// At 10M records the QPlainTextEdit took 115 s to take the log (the matched
+// transfer; 5.3 and 8.4 s with this memo) and 29 s to hand it to the save
+// (7.0 and 4.5 s), and held about 500 bytes a line. The machine was
+// loaded, so this memo's own ratios varied by half; docs/benchmarks.md has
+// the tables.
+//
 // The memo: an editable text of lines that wrap, built to hold a transfer
-// log of a million lines. Lines are kept as bytes in one block (MemoLines.h);
-// only the lines on screen are laid out. It is a full editor: typing, also
-// through an input method, undo and redo, the standard context menu, and a
-// vertical range counted in wrapped rows. A screen reader reads and edits it
-// through its accessible interface (MemoAccessible.h).
+// log of ten million lines. Lines are kept as bytes in one block
+// (MemoLines.h); only the lines on screen are laid out. It is a full editor:
+// typing, also through an input method, undo and redo, the standard context
+// menu, and a vertical range counted in wrapped rows. A screen reader reads
+// and edits it through its accessible interface (MemoAccessible.h).
 
 #include <QAbstractScrollArea>
 #include <QInputMethodEvent>
@@ -45,7 +65,7 @@ class TMemo : public QAbstractScrollArea {
     for (std::size_t i = 0; i < count; ++i) sink(lines_[i]);
   }
 
-  // The text as shown, lines joined by '\n'.
+  // The whole text, lines joined by '\n'.
   QString toPlainText() const;
   void setPlainText(const QString& text);
   std::size_t LineCount() const { return lines_.size(); }
@@ -85,12 +105,10 @@ class TMemo : public QAbstractScrollArea {
   TPos CursorPos() const { return cursor_; }
   TPos AnchorPos() const { return anchor_; }
   void SetSelection(TPos anchor, TPos cursor);
-  // The text of a line as edited (bytes not UTF-8 as lone surrogates) and as
-  // shown (those bytes as U+FFFD).
+  // The text of a line (a byte outside UTF-8 as U+FFFD, MemoLines.h).
   QString LineText(std::size_t line) const;
-  QString ShownLineText(std::size_t line) const;
-  // The text between two places as shown, lines joined by '\n'.
-  QString ShownText(TPos from, TPos to) const;
+  // The text between two places, lines joined by '\n'.
+  QString TextBetween(TPos from, TPos to) const;
   // Replaces the text between two places (in either order) by `text`, as
   // one step the operator can undo.
   void ReplaceText(TPos from, TPos to, const QString& text);
@@ -154,7 +172,7 @@ class TMemo : public QAbstractScrollArea {
   void ShowEdited();
   void ResetHistory();
   void BulkChanged(std::size_t oldCharacters);
-  QString SelectedShownText() const;
+  QString SelectedText() const;
   void MoveTo(TPos pos, bool select);
   TPos Clamp(TPos pos) const;
   TPos MoveByRows(TPos pos, int rows) const;
@@ -179,7 +197,7 @@ class TMemo : public QAbstractScrollArea {
   TPos cursor_, anchor_;
   qreal stickyX_ = -1;  // the x a move up or down keeps to
   bool wordWrap_ = true;
-  std::array<qreal, 128> asciiAdvances_{};       // each printable ASCII character's
+  std::array<qreal, 128> asciiAdvances_{};        // each printable ASCII character's
   qreal asciiAdvance_ = 0;                        // the widest printable ASCII character
   mutable std::vector<std::int64_t> lineStarts_;  // empty until asked for
   QString preedit_;

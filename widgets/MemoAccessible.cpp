@@ -21,7 +21,8 @@ void InstallMemoAccessibility() {
   (void)installed;
 }
 
-TMemoAccessible::TMemoAccessible(TMemo* memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
+TMemoAccessible::TMemoAccessible(TMemo* memo)
+    : QAccessibleWidget(memo, QAccessible::EditableText) {}
 
 TMemo* TMemoAccessible::Memo() const { return static_cast<TMemo*>(widget()); }
 
@@ -81,7 +82,7 @@ void TMemoAccessible::setCursorPosition(int position) {
 }
 
 QString TMemoAccessible::text(int startOffset, int endOffset) const {
-  return Memo()->ShownText(Memo()->PosAtOffset(startOffset), Memo()->PosAtOffset(endOffset));
+  return Memo()->TextBetween(Memo()->PosAtOffset(startOffset), Memo()->PosAtOffset(endOffset));
 }
 
 int TMemoAccessible::characterCount() const { return static_cast<int>(Memo()->CharacterCount()); }
@@ -95,7 +96,7 @@ TMemoAccessible::TSegment TMemoAccessible::SegmentAt(std::int64_t offset,
   offset = std::max<std::int64_t>(offset, 0);
   const TMemo::TPos pos = memo->PosAtOffset(offset);
   const std::int64_t lineStart = memo->LineStarts()[pos.line];
-  const QString text = memo->ShownLineText(pos.line);
+  const QString text = memo->LineText(pos.line);
   const std::int64_t lineEnd =
       lineStart + text.size() + (pos.line + 1 < memo->LineCount() ? 1 : 0);  // its '\n' too
   switch (type) {

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr char16_t kEscapeBase = 0xDC00;  // + a byte from 0x80 to 0xFF
 constexpr char16_t kReplacement = 0xFFFD;
 
 bool IsAscii(std::string_view bytes) {
@@ -20,7 +19,7 @@ bool IsAscii(std::string_view bytes) {
 // One step of decoding at `in`: the character's UTF-16 units in `out`;
 // returns the bytes taken. A byte that does not begin a valid UTF-8
 // sequence (overlong, surrogate, beyond U+10FFFF, cut short) is taken alone
-// and escaped.
+// as U+FFFD.
 int DecodeStep(const unsigned char* in, const unsigned char* end, char16_t out[2], int& units) {
   const unsigned c = *in;
   units = 1;
@@ -44,7 +43,7 @@ int DecodeStep(const unsigned char* in, const unsigned char* end, char16_t out[2
   }
   valid = valid && cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
   if (!valid) {
-    out[0] = static_cast<char16_t>(kEscapeBase + c);
+    out[0] = kReplacement;
     return 1;
   }
   if (cp >= 0x10000) {
@@ -79,14 +78,11 @@ std::size_t CountOutsidePrintable(const char* bytes, std::size_t size) {
   return count;
 }
 
-bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-bool IsEscape(char16_t u) { return u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF; }
-
 }  // namespace
 
 QString DecodeLine(std::string_view bytes) {
-  if (IsAscii(bytes)) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (IsAscii(bytes))
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   auto* out = reinterpret_cast<char16_t*>(text.data());
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -101,47 +97,7 @@ QString DecodeLine(std::string_view bytes) {
   return text;
 }
 
-std::string EncodeLine(QStringView text) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(text.size()) * 3);
-  const auto put = [&bytes](unsigned b) { bytes.push_back(static_cast<char>(b)); };
-  const auto putCode = [&](char32_t cp) {
-    if (cp < 0x80) {
-      put(cp);
-    } else if (cp < 0x800) {
-      put(0xC0 | (cp >> 6)), put(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      put(0xE0 | (cp >> 12)), put(0x80 | ((cp >> 6) & 0x3F)), put(0x80 | (cp & 0x3F));
-    } else {
-      put(0xF0 | (cp >> 18)), put(0x80 | ((cp >> 12) & 0x3F)), put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    }
-  };
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t u = text[i].unicode();
-    if (IsHigh(u) && i + 1 < text.size() && IsLow(text[i + 1].unicode())) {
-      putCode(0x10000 + ((char32_t{u} - 0xD800) << 10) + (text[i + 1].unicode() - 0xDC00));
-      ++i;
-    } else if (IsEscape(u)) {
-      put(u - kEscapeBase);
-    } else if (IsHigh(u) || IsLow(u)) {
-      putCode(kReplacement);
-    } else {
-      putCode(u);
-    }
-  }
-  return bytes;
-}
-
-QString ShownText(QString text) {
-  bool afterHigh = false;
-  for (QChar& c : text) {
-    const char16_t u = c.unicode();
-    if (!afterHigh && IsEscape(u)) c = QChar(kReplacement);
-    afterHigh = IsHigh(u);
-  }
-  return text;
-}
+std::string EncodeLine(QStringView text) { return text.toUtf8().toStdString(); }
 
 QString WithPlainLineEnds(QString text) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

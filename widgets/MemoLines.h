@@ -1,11 +1,11 @@
 #pragma once
 // What the memo holds: its lines as bytes, and the one mapping between a
-// line's bytes and the text that is shown and edited.
+// line's bytes and its text.
 //
-// A log line is bytes, not always UTF-8. So that an edit keeps every byte it
-// does not touch, a line's text maps each byte outside a valid UTF-8
-// sequence to a lone surrogate (U+DC80 to U+DCFF), which maps back to that
-// very byte; on screen, and to the clipboard, such a byte is U+FFFD.
+// A line's text is its bytes read as UTF-8, each byte outside a valid UTF-8
+// sequence one U+FFFD; an edit changes only the bytes it replaces, so every
+// other byte of a line stays as it was, and inserted text is written as
+// UTF-8.
 
 #include <QString>
 #include <QStringView>
@@ -18,12 +18,9 @@
 
 #include "toolkit/PodBuffer.h"
 
-// A line's bytes as its text; EncodeLine(DecodeLine(b)) == b for any bytes.
+// A line's bytes as its text, and text as UTF-8 bytes.
 QString DecodeLine(std::string_view bytes);
 std::string EncodeLine(QStringView text);
-// The text as shown: each byte that is not UTF-8 becomes U+FFFD, so that
-// positions stay those of the line's text.
-QString ShownText(QString text);
 // Text from outside (typed, pasted, set): line ends become '\n' ("\r\n" and
 // a lone "\r" included).
 QString WithPlainLineEnds(QString text);

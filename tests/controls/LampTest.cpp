@@ -283,12 +283,12 @@ TEST(LampPicture, OneToOnePixelsAreThoseOfTheLampBeforeHighDensity) {
     TbgraLedType type;
     std::uint64_t checksum;
   } cases[] = {
-      {24, 24, ledRound, 0x363f9c1233336b3full},  {24, 24, ledSquare, 0x38399a25e7c10d63ull},
-      {40, 20, ledRound, 0xfd952fa7fd8c9d6dull},  {40, 20, ledSquare, 0xfd7252846bd538b9ull},
-      {6, 6, ledRound, 0x9a897723e2f0847bull},    {6, 6, ledSquare, 0x3a8b3b18e0d9eb54ull},
-      {25, 27, ledRound, 0x76cec15ba71bb97bull},  {25, 27, ledSquare, 0x75d0a7ce36c5666full},
-      {30, 30, ledRound, 0xc0d813a2813dbfceull},  {30, 30, ledSquare, 0x4e5e9179f64272abull},
-      {13, 50, ledRound, 0xeed01874cfa24cbbull},  {13, 50, ledSquare, 0x62c6a587df945325ull},
+      {24, 24, ledRound, 0x363f9c1233336b3full}, {24, 24, ledSquare, 0x38399a25e7c10d63ull},
+      {40, 20, ledRound, 0xfd952fa7fd8c9d6dull}, {40, 20, ledSquare, 0xfd7252846bd538b9ull},
+      {6, 6, ledRound, 0x9a897723e2f0847bull},   {6, 6, ledSquare, 0x3a8b3b18e0d9eb54ull},
+      {25, 27, ledRound, 0x76cec15ba71bb97bull}, {25, 27, ledSquare, 0x75d0a7ce36c5666full},
+      {30, 30, ledRound, 0xc0d813a2813dbfceull}, {30, 30, ledSquare, 0x4e5e9179f64272abull},
+      {13, 50, ledRound, 0xeed01874cfa24cbbull}, {13, 50, ledSquare, 0x62c6a587df945325ull},
   };
   for (const auto& c : cases) {
     std::uint64_t hash = 1469598103934665603ull;
@@ -296,7 +296,8 @@ TEST(LampPicture, OneToOnePixelsAreThoseOfTheLampBeforeHighDensity) {
       EXPECT_EQ(picture.devicePixelRatio(), 1);
       hash = Fnv(picture, hash);
     });
-    EXPECT_EQ(hash, c.checksum) << c.w << "x" << c.h << (c.type == ledSquare ? " square" : " round");
+    EXPECT_EQ(hash, c.checksum) << c.w << "x" << c.h
+                                << (c.type == ledSquare ? " square" : " round");
   }
 }
 
@@ -357,7 +358,8 @@ TEST(LampAccessibility, NameTellsTheColourShownAndFollowsIt) {
   lamp.setAccessibleName(QStringLiteral("Átalakítás jelzőlámpája"));
   QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&lamp);
   ASSERT_TRUE(shown);
-  EXPECT_EQ(shown->role(), QAccessible::Graphic) << "a picture (the AT-SPI bridge has no role for an indicator)";
+  EXPECT_EQ(shown->role(), QAccessible::Graphic)
+      << "a picture (the AT-SPI bridge has no role for an indicator)";
   const struct {
     TColor colour;
     const char* word;
@@ -374,26 +376,6 @@ TEST(LampAccessibility, NameTellsTheColourShownAndFollowsIt) {
   const long told = reader.Count(QAccessible::NameChanged, &lamp);
   lamp.SetColor(clLime);
   EXPECT_EQ(reader.Count(QAccessible::NameChanged, &lamp), told) << "not when it stays";
-}
-
-// Writes the lamps enlarged eight times, to look at them.
-TEST(LampPicture, SheetForTheEye) {
-  const QByteArray out = qgetenv("OXBELT_LAMP_SHEET");
-  if (out.isEmpty()) GTEST_SKIP() << "set OXBELT_LAMP_SHEET to a PNG path";
-  const TColor colours[] = {clRed, clYellow, clGreen, clLime};
-  QImage sheet(4 * 24 * 8, 4 * 24 * 8, QImage::Format_ARGB32);
-  sheet.fill(QColor(240, 240, 240));
-  QPainter painter(&sheet);
-  for (int c = 0; c < 4; ++c) {
-    for (int v = 0; v < 4; ++v) {
-      const bool active = v % 2 == 0;
-      const TbgraLedType type = v < 2 ? ledRound : ledSquare;
-      const QImage lamp = Picture(24, 24, colours[c], active, true, true, type);
-      painter.drawImage(QRect(c * 192, v * 192, 192, 192), lamp);
-    }
-  }
-  painter.end();
-  ASSERT_TRUE(sheet.save(QString::fromLocal8Bit(out)));
 }
 
 }  // namespace

@@ -89,20 +89,6 @@ TEST(Memo, SelectAllCopyAndPasteAcrossLines) {
   EXPECT_EQ(LineBytes(memo), Lines{accented});
 }
 
-TEST(Memo, AMillionLinesAppendAndPaint) {
-  std::string text;
-  for (int i = 0; i < 1000000; ++i) text += std::to_string(i) + "->" + std::to_string(i) + "\n";
-  TMemo memo;
-  memo.resize(208, 187);
-  memo.AppendLines(text);
-  EXPECT_EQ(memo.LineCount(), 1000000u);
-  memo.MoveCursorToEnd();
-  const QImage shown = memo.grab().toImage();  // paints the last lines only
-  EXPECT_FALSE(shown.isNull());
-  EXPECT_EQ(LineBytes(memo).back(), "999999->999999");
-  EXPECT_EQ(memo.RowCount(), 1000000u) << "a log line takes one row";
-}
-
 // A plain ASCII line is counted one row without a layout only where a
 // layout would give it one row: lines around the view's width, of narrow,
 // wide and mixed characters, each counted as a layout of the memo's text
@@ -145,7 +131,7 @@ TEST(MemoBytes, EditsKeepEveryByteTheyDoNotTouch) {
   TMemo memo;
   memo.AppendLines(log);
   EXPECT_EQ(Bytes(memo), log);
-  EXPECT_EQ(memo.ShownLineText(0), QStringLiteral("\uFFFDrv\uFFFDz")) << "shown as U+FFFD";
+  EXPECT_EQ(memo.LineText(0), QStringLiteral("\uFFFDrv\uFFFDz")) << "shown as U+FFFD";
   memo.SetSelection(TMemo::TPos{0, INT32_MAX}, TMemo::TPos{0, INT32_MAX});
   QTest::keyClicks(&memo, QStringLiteral("!"));
   memo.SetSelection(TMemo::TPos{1, 1}, TMemo::TPos{1, 1});
@@ -181,22 +167,44 @@ TEST(MemoBytes, LinesOfAnyLengthKeepTheirBytes) {
   EXPECT_EQ(lines.Joined(2, 3).size(), longLine.size() + 1 + (1 << 21));
 }
 
-TEST(MemoBytes, TextMapsToBytesBothWays) {
-  const std::string cases[] = {"",
-                               "plain",
-                               "\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91",
-                               "\xff\xfe",
-                               "\xed\xb2\x80",
-                               "\xf0\x9f\x92\x80 skull",
-                               "\xc0\xaf overlong",
-                               "\xf4\x90\x80\x80 beyond",
-                               "cut \xe2\x82"};
-  for (const std::string& bytes : cases) {
-    EXPECT_EQ(EncodeLine(DecodeLine(bytes)), bytes) << bytes;
+// A line's text is its UTF-8, each byte outside a valid sequence one
+// U+FFFD; a column and a byte offset map to each other within it, so that
+// an edit replaces exactly the bytes of the text it replaces.
+TEST(MemoBytes, TextIsTheLinesUtf8ColumnsMapToBytes) {
+  const struct {
+    std::string bytes;
+    QString text;
+  } cases[] = {
+      {"", QString()},
+      {"plain", QStringLiteral("plain")},
+      {"\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91", QStringLiteral("árvíztűrő")},
+      {"\xf0\x9f\x92\x80 skull", QString::fromUtf8("\xf0\x9f\x92\x80 skull")},  // a pair
+      {"\xe1rv\xedz", QStringLiteral("\uFFFDrv\uFFFDz")},                       // Latin-2
+      {"\xff\xfe", QStringLiteral("\uFFFD\uFFFD")},
+      {"\xed\xb2\x80", QStringLiteral("\uFFFD\uFFFD\uFFFD")},  // a surrogate's bytes
+      {"\xc0\xaf overlong", QStringLiteral("\uFFFD\uFFFD overlong")},
+      {"\xf4\x90\x80\x80 beyond", QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD beyond")},
+      {"cut \xe2\x82", QStringLiteral("cut \uFFFD\uFFFD")},
+  };
+  for (const auto& c : cases) {
+    const QString text = DecodeLine(c.bytes);
+    EXPECT_EQ(text, c.text) << c.bytes;
+    EXPECT_EQ(TextLength(c.bytes), static_cast<std::size_t>(text.size())) << c.bytes;
+    if (!text.contains(QChar(0xFFFD))) {
+      EXPECT_EQ(EncodeLine(text), c.bytes) << c.bytes;
+    }
+    // Each column's byte offset, and back: the text before it is the
+    // decoded bytes before it.
+    for (int column = 0; column <= text.size(); ++column) {
+      const std::size_t byte = ByteAtColumn(c.bytes, column);
+      const bool insidePair = column > 0 && text.at(column - 1).isHighSurrogate();
+      if (insidePair) continue;
+      EXPECT_EQ(DecodeLine(std::string_view(c.bytes).substr(0, byte)), text.left(column))
+          << c.bytes << " at " << column;
+      EXPECT_EQ(ColumnAtByte(c.bytes, byte), column) << c.bytes << " at " << column;
+    }
   }
-  EXPECT_EQ(DecodeLine("\xf0\x9f\x92\x80").size(), 2) << "a valid 4-byte character is a pair";
-  EXPECT_EQ(ShownText(DecodeLine("\xf0\x9f\x92\x80")), QString::fromUtf8("\xf0\x9f\x92\x80"));
-  EXPECT_EQ(ShownText(DecodeLine("\xed\xb2\x80")), QStringLiteral("\uFFFD\uFFFD\uFFFD"));
+  EXPECT_EQ(EncodeLine(QStringLiteral("é")), "\xc3\xa9") << "typed text leaves as UTF-8";
   EXPECT_EQ(WithPlainLineEnds(QStringLiteral("a\r\nb\rc\nd")), QStringLiteral("a\nb\nc\nd"));
 }
 
@@ -347,7 +355,7 @@ TEST(MemoEditor, RangeCountsWrappedRowsToTheEndOfALongLine) {
   const QRect view = memo.viewport()->rect();
   const TMemo::TPos lastRow = memo.PosAt(QPoint(8, view.bottom() - 12));
   EXPECT_EQ(lastRow.line, 5u);
-  const QString shownThere = memo.ShownLineText(5).mid(lastRow.column);
+  const QString shownThere = memo.LineText(5).mid(lastRow.column);
   EXPECT_TRUE(shownThere.endsWith(QStringLiteral("VÉGE"))) << shownThere.toStdString();
   EXPECT_LT(shownThere.size(), 40) << "one row's worth";
 
@@ -357,7 +365,7 @@ TEST(MemoEditor, RangeCountsWrappedRowsToTheEndOfALongLine) {
   for (std::size_t i = 0; i < rows; ++i) QTest::keyClick(&memo, Qt::Key_Down);
   EXPECT_EQ(memo.CursorPos().line, 5u);
   QTest::keyClick(&memo, Qt::Key_End);
-  EXPECT_EQ(memo.CursorPos().column, memo.ShownLineText(5).size());
+  EXPECT_EQ(memo.CursorPos().column, memo.LineText(5).size());
   EXPECT_TRUE(view.contains(memo.CursorRectAt(memo.CursorPos())));
 
   // Typing into it keeps the count as a fresh layout makes it.
