@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -64,10 +67,14 @@ class SaveTest : public testing::Test {
     StoreMergedLines(records, expected);
     return expected.Text();
   }
-  // Every entry of an output folder, dot files too.
+  // Every entry of an output folder, dot files too, but for the file the
+  // folder's lock is taken on.
   QStringList Entries(const char* sub) {
-    return QDir(dir.filePath(QString::fromUtf8(sub)))
-        .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
+    QStringList entries =
+        QDir(dir.filePath(QString::fromUtf8(sub)))
+            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
+    entries.removeAll(QString::fromUtf8(platform::kLockFileName));
+    return entries;
   }
 
   QTemporaryDir dir;
@@ -101,17 +108,51 @@ TEST_F(SaveTest, NameUsedUnchangedAndEmptyInputsGiveEmptyFiles) {
 TEST_F(SaveTest, ReplacesExistingFilesAndReportsWhich) {
   state.saveName = "same.txt";
   PutBytes(Merged(state.saveName), std::string(100000, 'o'));
-  ::chmod(Merged(state.saveName).c_str(), 0640);
   TSaveOutcome outcome;
   outcome = RunSave(records, folder, state);
   EXPECT_TRUE(outcome.mergedReplaced);
   EXPECT_FALSE(outcome.logReplaced);
   EXPECT_EQ(FileBytes(Merged(state.saveName)), MergedText());
-  struct stat status {};
-  ASSERT_EQ(::stat(Merged(state.saveName).c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
   outcome = RunSave(records, folder, state);
   EXPECT_TRUE(outcome.mergedReplaced && outcome.logReplaced);
+}
+
+// A saved file's mode is the policy's, never that of the file it replaces
+// (one set to 1777 would make every later save world-writable): what the
+// umask leaves of 0666, without write for others, and without what the
+// folder does not give others or the group.
+TEST_F(SaveTest, ModeComesFromThePolicyNotTheReplacedFile) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer sets modes through std::filesystem, checked on POSIX";
+#endif
+  const struct {
+    mode_t folder, umask, expected;
+  } cases[] = {
+      {02770, 002, 0660},  // the package's folders: the group's only
+      {02775, 002, 0664}, {0755, 022, 0644},
+      {0755, 000, 0644},  // no write for the group where the folder has none
+      {0777, 000, 0664},  // never write for others
+      {0700, 077, 0600},
+  };
+  state.saveName = "mode.txt";
+  for (const auto& c : cases) {
+    ASSERT_EQ(::chmod((folder + "Osszefuzott").c_str(), c.folder), 0);
+    ASSERT_EQ(::chmod((folder + "log").c_str(), c.folder), 0);
+    PutBytes(Merged(state.saveName), "previous");
+    PutBytes(Log("mode.txt.log"), "previous");
+    ASSERT_EQ(::chmod(Merged(state.saveName).c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(Log("mode.txt.log").c_str(), 06666), 0);
+    const mode_t previous = ::umask(c.umask);
+    const std::string error = Save();
+    ::umask(previous);
+    ASSERT_EQ(error, "");
+    for (const std::string& path : {Merged(state.saveName), Log("mode.txt.log")}) {
+      struct stat status {};
+      ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, c.expected)
+          << std::oct << "folder " << c.folder << ", umask " << c.umask << ": " << path;
+    }
+  }
 }
 
 TEST_F(SaveTest, WithoutReplacingAnExistingFileNothingIsWritten) {
@@ -133,6 +174,7 @@ TEST_F(SaveTest, MissingFoldersFailWithTheCreationError) {
   ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("log"))).removeRecursively());
   EXPECT_EQ(Save(), "Unable to create file \"" + Log("x.txt.log") + "\": " + std::strerror(ENOENT));
   EXPECT_FALSE(Exists(Merged("x.txt")));
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList()) << "no temporary, no journal left";
   EXPECT_FALSE(state.reset);
   EXPECT_TRUE(state.messages.empty());
   EXPECT_FALSE(Exists(folder + "log")) << "folders are never created";
@@ -257,18 +299,46 @@ TEST_F(SaveTest, NamesAreKeptAsBytes) {
   }
 }
 
-// Temporaries a killed save left behind are removed by the next save; other
-// files are left alone.
-TEST_F(SaveTest, StaleTemporariesAreRemoved) {
-  const std::string stale = std::string(platform::kTemporaryPrefix) + "a1B2c3";
-  PutBytes(Merged(stale), "partial");
-  PutBytes(Log(stale), "partial");
-  PutBytes(Merged(".oxbelt-notes.txt"), "kept");  // not the temporaries' form
-  state.saveName = "n.txt";
+// A save removes only the temporaries its journal names: a file of the
+// temporaries' form that a save did not make (a merged file saved under
+// such a name, say) stays, and so does its log.
+TEST_F(SaveTest, FilesOfTheTemporaryFormThatNoSaveMadeAreKept) {
+  const std::string likeTemporary = std::string(platform::kTemporaryPrefix) + "a1B2c3";
+  PutBytes(Log(likeTemporary), "not a save's");
+  state.saveName = likeTemporary;
+  state.log = {"first"};
   ASSERT_EQ(Save(), "");
-  EXPECT_FALSE(Exists(Merged(stale)));
-  EXPECT_FALSE(Exists(Log(stale)));
-  EXPECT_EQ(FileBytes(Merged(".oxbelt-notes.txt")), "kept");
+  state.saveName = "n.txt";
+  state.log = {"second"};
+  ASSERT_EQ(Save(), "");
+  EXPECT_EQ(FileBytes(Merged(likeTemporary)), MergedText());
+  EXPECT_EQ(FileBytes(Log(likeTemporary + ".log")), "first\r\n");
+  EXPECT_EQ(FileBytes(Log(likeTemporary)), "not a save's");
+  EXPECT_EQ(Entries("Osszefuzott"),
+            (QStringList{QString::fromStdString(likeTemporary), QStringLiteral("n.txt")}));
+}
+
+// The names of the save's own files are no save names.
+TEST_F(SaveTest, RefusesTheNamesOfTheSavesOwnFiles) {
+  for (const std::string name : {".oxbelt-journal", ".oxbelt.lock"}) {
+    state.saveName = name;
+    EXPECT_EQ(Save(), "Unable to create file \"" + Merged(name) +
+                          "\": Ezt a nevet a program a saját fájljának tartja fenn.");
+  }
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList());
+}
+
+// The merged file is the first of the pair: when it cannot be created and
+// the log's folder is missing too, its error is the one shown.
+TEST_F(SaveTest, TheMergedFilesErrorComesBeforeAMissingLogFolders) {
+  ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("log"))).removeRecursively());
+  state.saveName = std::string(256, 'n');
+  EXPECT_EQ(Save(), "Unable to create file \"" + Merged(state.saveName) +
+                        "\": " + std::strerror(ENAMETOOLONG));
+  ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("Osszefuzott"))).mkpath(QStringLiteral("dir")));
+  state.saveName = "dir";
+  EXPECT_EQ(Save(), "Unable to create file \"" + Merged("dir") + "\": " + std::strerror(EISDIR));
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("dir")}) << "nothing written";
 }
 
 TEST_F(SaveTest, FullDiskKeepsThePreviousMergedFile) {
@@ -377,6 +447,218 @@ TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
   EXPECT_EQ(Save(), "List index (20) out of bounds");
   EXPECT_TRUE(FileBytes(Merged(state.saveName)) == written) << "the previous file is kept";
   EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("big.txt")}) << "no temporary";
+}
+
+// A disk whose save steps (see TFileIo::TStep) fail, or stop the process,
+// at the `at`-th step counted from 0; -1: never.
+class TSteppedDisk : public TFileIo {
+ public:
+  int at = -1;
+  bool kill = false;  // stop the process there instead of failing the step
+  int error = EIO;
+  int steps = 0;
+  std::string failed;  // "step path" of the step that failed
+
+  platform::TStatus BeforeStep(TStep step, const std::string& path) override {
+    const std::lock_guard<std::mutex> lock(mutex_);  // the two files finish at once
+    if (steps++ != at) return {};
+    if (kill) ::raise(SIGKILL);
+    failedStep = step;
+    failed = std::to_string(static_cast<int>(step)) + " " + path;
+    return platform::TStatus::FromErrno(error);
+  }
+  TStep failedStep = TStep::kJournal;
+
+ private:
+  std::mutex mutex_;
+};
+
+class SavePairTest : public SaveTest {
+ protected:
+  void SetUp() override {
+    SaveTest::SetUp();
+    state.saveName = "p.txt";
+    AddRecords(newRecords, {"0000009"});
+  }
+  // The old pair saved, the files' bytes kept.
+  void SaveOldPair() {
+    state.log = {"old"};
+    ASSERT_EQ(Save(), "");
+    oldMerged = FileBytes(Merged("p.txt"));
+    state.log = {"new"};
+    state.reset = false;
+  }
+  // What the pair on disk is: "old", "new", "none", or "mixed".
+  std::string Pair() {
+    TStringList expected;
+    StoreMergedLines(newRecords, expected);
+    const std::string merged = FileBytes(Merged("p.txt")), log = FileBytes(Log("p.txt.log"));
+    if (merged == oldMerged && log == "old\r\n") return "old";
+    if (merged == expected.Text() && log == "new\r\n") return "new";
+    if (merged == "<missing>" && log == "<missing>") return "none";
+    return "mixed";
+  }
+  std::string SaveNew(TFileIo& disk) {
+    TSaveOptions options;
+    options.io = &disk;
+    const std::string error = ErrorOf([&] { RunSave(newRecords, folder, state, options); });
+    return error == "no error" ? std::string() : error;
+  }
+
+  TTable newRecords;
+  std::string oldMerged = "<missing>";
+};
+
+// Every step of a save failing in turn: the journal, each file's sync, each
+// second name, each folder sync (before and after the renames), each
+// rename. After each the folders hold the previous pair whole (or none,
+// where there was none), nothing else, and the step's error is shown.
+TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
+  for (const bool withOldPair : {true, false}) {
+    int at = 0;
+    for (;; ++at) {
+      if (withOldPair) {
+        SaveOldPair();
+      } else {
+        QFile::remove(QString::fromStdString(Merged("p.txt")));
+        QFile::remove(QString::fromStdString(Log("p.txt.log")));
+        oldMerged = "<missing>";
+        state.log = {"new"};
+        state.reset = false;
+      }
+      TSteppedDisk disk;
+      disk.at = at;
+      const std::string error = SaveNew(disk);
+      if (disk.steps <= at) {
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(Pair(), "new");
+        break;
+      }
+      const std::string what = disk.failed + (withOldPair ? " over the old pair" : "");
+      const QStringList pair = withOldPair ? QStringList{QStringLiteral("p.txt")} : QStringList();
+      const QStringList logs =
+          withOldPair ? QStringList{QStringLiteral("p.txt.log")} : QStringList();
+      if (disk.failedStep == TFileIo::TStep::kCleanUp) {
+        // The new pair stands: the save succeeded, and the second names it
+        // could not remove go with the next save.
+        EXPECT_EQ(error, "") << what;
+        EXPECT_EQ(Pair(), "new") << what;
+        state.saveName = "q.txt";
+        ASSERT_EQ(Save(), "");
+        state.saveName = "p.txt";
+        EXPECT_EQ(Entries("Osszefuzott"),
+                  (QStringList{QStringLiteral("p.txt"), QStringLiteral("q.txt")}));
+        EXPECT_EQ(Entries("log"),
+                  (QStringList{QStringLiteral("p.txt.log"), QStringLiteral("q.txt.log")}));
+        QFile::remove(QString::fromStdString(Merged("q.txt")));
+        QFile::remove(QString::fromStdString(Log("q.txt.log")));
+        continue;
+      }
+      EXPECT_EQ(Pair(), withOldPair ? "old" : "none") << what;
+      const bool journal = at == 0;
+      const bool aboutLog = disk.failed.find("/log/") != std::string::npos;
+      EXPECT_EQ(error,
+                std::string(journal ? "Unable to create file \"" : "Unable to write file \"") +
+                    (aboutLog ? Log("p.txt.log") : Merged("p.txt")) + "\": " + std::strerror(EIO))
+          << what;
+      EXPECT_FALSE(state.reset) << what;
+      EXPECT_EQ(Entries("Osszefuzott"), pair) << what << ": no temporary, no journal left";
+      EXPECT_EQ(Entries("log"), logs) << what;
+    }
+    // The journal, two files' syncs, two second names (with an old pair),
+    // two folders synced before and after the two renames, the clean-up.
+    EXPECT_EQ(at, withOldPair ? 12 : 10);
+  }
+}
+
+// The same save killed at each step, in a child process: the next save into
+// the folders (of another name) finds the pair old or new, never mixed, and
+// leaves no temporary behind.
+TEST_F(SavePairTest, AKillAtAnyStepIsCompletedOrUndoneByTheNextSave) {
+  std::set<std::string> outcomes;
+  for (int at = 0;; ++at) {
+    SaveOldPair();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TSteppedDisk disk;
+      disk.at = at;
+      disk.kill = true;
+      ::_exit(SaveNew(disk).empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(Pair(), "new");
+      EXPECT_GT(at, 5);
+      break;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << at;
+    TRecordedControls other;
+    other.saveName = "other.txt";
+    ASSERT_EQ(ErrorOf([&] { RunSave(records, folder, other); }), "no error") << at;
+    const std::string pair = Pair();
+    EXPECT_TRUE(pair == "old" || pair == "new") << "killed at step " << at << ": " << pair;
+    outcomes.insert(pair);
+    EXPECT_EQ(Entries("Osszefuzott"),
+              (QStringList{QStringLiteral("other.txt"), QStringLiteral("p.txt")}))
+        << "killed at step " << at;
+    EXPECT_EQ(Entries("log"),
+              (QStringList{QStringLiteral("other.txt.log"), QStringLiteral("p.txt.log")}))
+        << "killed at step " << at;
+  }
+  EXPECT_EQ(outcomes, (std::set<std::string>{"old", "new"}))
+      << "kills before and after the renames";
+}
+
+// A lock another save holds: the save waits a while, then fails with the
+// merged file's creation error and writes nothing; the lock of the log's
+// folder the same.
+TEST_F(SaveTest, AFolderHeldByAnotherSaveFailsAfterAWhile) {
+  state.saveName = "held.txt";
+  TSaveOptions brief;
+  brief.lockPatience = std::chrono::milliseconds(300);
+  for (const char* held : {"Osszefuzott", "log"}) {
+    platform::TSaveFolder other;
+    ASSERT_TRUE(other.Open(folder + held).Ok());
+    ASSERT_TRUE(other.Lock(std::chrono::milliseconds(0)).Ok()) << held;
+    EXPECT_EQ(Save(brief), "Unable to create file \"" + Merged("held.txt") +
+                               "\": A mappát egy másik mentés tartja zárolva.")
+        << held;
+    EXPECT_FALSE(state.reset);
+    EXPECT_EQ(Entries("Osszefuzott"), QStringList()) << held;
+    EXPECT_EQ(Entries("log"), QStringList()) << held;
+  }
+  ASSERT_EQ(Save(brief), "") << "free again once the other lets go";
+}
+
+// Someone who may read the folder but not write it cannot take its lock, so
+// cannot hold a writer's save: tried as an ordinary user in a child process.
+TEST_F(SaveTest, OnlyTheFoldersWritersCanTakeItsLock) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer's lock file exists only while a save holds it";
+#endif
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+  ASSERT_EQ(::chmod((folder + "Osszefuzott").c_str(), 02775), 0);
+  state.saveName = "first.txt";
+  ASSERT_EQ(Save(), "");  // the lock's file stands from now on
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    platform::TSaveFolder outsider;
+    if (!outsider.Open(folder + "Osszefuzott").Ok()) ::_exit(3);  // reading is allowed
+    const platform::TStatus locked = outsider.Lock(std::chrono::milliseconds(0));
+    ::_exit(locked.Ok() ? 0 : locked.IsBusy() ? 4 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5) << "0: the outsider took the lock";
 }
 
 }  // namespace
