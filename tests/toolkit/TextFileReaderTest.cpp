@@ -9,12 +9,13 @@
 #include <cstdio>
 #include <functional>
 #include <future>
+#include <mutex>
 
 #include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
-#include "toolkit/FileNames.h"
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
+#include "toolkit/FileNames.h"
 #include "toolkit/TextFileReader.h"
 
 namespace {
@@ -126,9 +127,9 @@ TEST(TextFileReader, LargeFileReadInPartsGivesItsLinesAndItsFailures) {
   }
   WriteBytes(path, bytes);
   const std::int64_t secondPart = std::int64_t{2} << 20;  // size / 2, at a huge page
-  for (const std::int64_t failsAt : {std::int64_t{-1}, std::int64_t{1} << 20, secondPart - 1,
-                                     secondPart, secondPart + 12345,
-                                     static_cast<std::int64_t>(bytes.size()) - 1}) {
+  for (const std::int64_t failsAt :
+       {std::int64_t{-1}, std::int64_t{1} << 20, secondPart - 1, secondPart, secondPart + 12345,
+        static_cast<std::int64_t>(bytes.size()) - 1}) {
     TFailingFileIo disk;
     disk.readPartsFrom = 1;
     disk.readFailsAfter = failsAt;
@@ -159,8 +160,8 @@ TEST(TextFileReader, LargeFileReadInPartsGivesItsLinesAndItsFailures) {
       expected += bytes.substr(at, length) + '\n';
       at = lf + 1;
     }
-    EXPECT_TRUE(lines == expected) << "failing at " << failsAt << ": " << lines.size() << " bytes of "
-                                   << expected.size();
+    EXPECT_TRUE(lines == expected)
+        << "failing at " << failsAt << ": " << lines.size() << " bytes of " << expected.size();
   }
 }
 
@@ -313,6 +314,106 @@ TEST(TextFileReader, LargeFileKeepsItsBytesWhenTheFileChanges) {
     std::string rest;
     while (!reader.Eof()) rest.append(reader.ReadLine()).append("\n");
     EXPECT_TRUE(rest == bytes.substr(bytes.find('\n') + 1)) << name;
+  }
+}
+
+// A disk on which the file is changed once, by `change`, just before the
+// read that would go past byte `at` of it (reads are cut there), as another
+// program writing it at that moment would.
+class TChangingDisk : public TFailingFileIo {
+ public:
+  std::uint64_t at = 0;
+  std::function<void()> change;
+
+  std::int64_t Read(platform::TInputFile& file, char* into, std::size_t room) override {
+    return Reached(room, 0, [&] { return file.Read(into, room); });
+  }
+  std::int64_t ReadAt(platform::TInputFile& file, std::uint64_t offset, char* into,
+                      std::size_t room) override {
+    return Reached(room, offset, [&] { return file.ReadAt(offset, into, room); });
+  }
+
+ private:
+  template <typename TRead>
+  std::int64_t Reached(std::size_t& room, std::uint64_t offset, const TRead& read) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      const std::uint64_t from = offset > 0 ? offset : done_;
+      if (!changed_ && from >= at) {
+        changed_ = true;
+        change();
+      } else if (!changed_ && from + room > at) {
+        room = static_cast<std::size_t>(at - from);
+      }
+    }
+    const std::int64_t got = read();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (offset == 0 && got > 0) done_ += static_cast<std::uint64_t>(got);
+    return got;
+  }
+  std::mutex mutex_;
+  std::uint64_t done_ = 0;
+  bool changed_ = false;
+};
+
+// A file that changes while it is read is no file's bytes: truncated and
+// written anew (shorter, or to the same size), grown, or another file put
+// under its name, at the start, the middle or the end of the read, the load
+// gives its whole lines read and then fails with the read error, never an
+// early end taken for the file's. Read in order and, for a large file, in
+// two parts at once.
+TEST(TextFileReader, FileChangedWhileItIsReadFailsTheRead) {
+  TScratchFolder dir;
+  const std::string path = dir.filePath(QStringLiteral("input.txt")).toStdString();
+  std::string large;
+  for (int i = 0; large.size() < (std::size_t{5} << 20); ++i) {
+    large += "line " + std::to_string(i) + std::string(60, 'x') + "\r\n";
+  }
+  const auto rewrite = [&](const std::string& bytes, int flags) {
+    const int fd = ::open(path.c_str(), O_WRONLY | flags);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  };
+  for (const bool inParts : {false, true}) {
+    const std::string bytes = inParts ? large : "first\r\nsecond\r\nthird\r\n";
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"written anew, shorter", [&] { rewrite("new\r\n", O_TRUNC); }},
+        {"written anew, same size",
+         [&] { rewrite(std::string(bytes.size() - 2, 'n') + "\r\n", O_TRUNC); }},
+        {"grown", [&] { rewrite("more\r\n", O_APPEND); }},
+        {"replaced",
+         [&] {
+           const std::string other = path + ".new";
+           WriteBytes(QString::fromStdString(other), bytes);
+           ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+      for (const std::uint64_t at :
+           {std::uint64_t{0}, bytes.size() / 2, std::uint64_t{bytes.size()}}) {
+        WriteBytes(QString::fromStdString(path), bytes);
+        // Written a while ago, so that a rewrite within the clock's tick is
+        // seen by its time too.
+        const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+        TChangingDisk disk;
+        if (inParts) disk.readPartsFrom = 1;
+        disk.at = at;
+        disk.change = change;
+        TTextFileReader reader(path, disk);
+        std::size_t lines = 0;
+        const std::string error = ErrorOf<EInOutError>([&] {
+          while (!reader.Eof()) {
+            reader.ReadLine();
+            ++lines;
+          }
+        });
+        EXPECT_EQ(error, "Disk read error")
+            << what << " at byte " << at << (inParts ? ", read in parts" : "") << ", after "
+            << lines << " lines";
+      }
+    }
   }
 }
 
