@@ -8,12 +8,12 @@
 #include "merge/Transfer.h"
 #include "merge/WeightReset.h"
 #include "records/KarvonLoading.h"
-#include "widgets/Application.h"
 #include "toolkit/FileNames.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/ProgramFolder.h"
 #include "toolkit/Version.h"
 #include "weights/WeightCsv.h"
+#include "widgets/Application.h"
 
 TForm1* Form1 = nullptr;
 
@@ -113,7 +113,9 @@ void ChangeLamp(TbgraLedEx* lamp, TColor color) {
 static void InitialiseResources() { Q_INIT_RESOURCE(oxbelt); }
 
 TForm1::TForm1(QWidget* parent, const QString& programFolder)
-    : QWidget(parent), programFolder_(FileNameBytes(WithPathDelimiter(programFolder))) {
+    : QWidget(parent),
+      programFolder_(programFolder.isNull() ? ProgramFolder()
+                                            : FileNameBytes(WithPathDelimiter(programFolder))) {
   InitialiseResources();  // the icon lives in a static library
   setupUi(this);
   // The start texts that are written once for the whole program.

@@ -8,16 +8,17 @@
 #include <string>
 
 #include "controls/bgraExLed.h"
-#include "widgets/Dialogs.h"
 #include "toolkit/ProgramFolder.h"
-#include "widgets/Widgets.h"
 #include "ui_Unit1.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 
 class TForm1 : public QWidget, public Ui::TForm1 {
   Q_OBJECT
  public:
-  // `programFolder` holds the output folders "Osszefuzott" and "log".
-  explicit TForm1(QWidget* parent = nullptr, const QString& programFolder = ProgramFolder());
+  // `programFolder` holds the output folders "Osszefuzott" and "log"; none
+  // given: the running program's folder.
+  explicit TForm1(QWidget* parent = nullptr, const QString& programFolder = QString());
 
   void Button1Click(QObject* Sender);  // load a Karvon file
   void Button2Click(QObject* Sender);  // load the weight CSV

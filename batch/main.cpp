@@ -231,9 +231,11 @@ int main(int argc, char** argv) {
   state.testRows = parser.value(testRows).toStdString();
   state.column = columnText.toInt() - 2;  // "2. oszlop" is item 0
   state.mode = parser.isSet(positional) ? 1 : 0;
-  std::string folder = FileNameBytes(ProgramFolder());
+  std::string folder = ProgramFolder();
   if (parser.isSet(out)) {
     folder = RawValue(raw, "out", parser.value(out));
+    // Never the root of the file system for an empty name.
+    if (folder.empty()) return Usage(QStringLiteral("--out takes a folder, not an empty name."));
     const std::string delimiter = PathDelimiter().toStdString();
     if (folder.size() < delimiter.size() ||
         folder.compare(folder.size() - delimiter.size(), delimiter.size(), delimiter) != 0) {
