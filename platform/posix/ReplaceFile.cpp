@@ -27,18 +27,11 @@ mode_t PolicyMode(mode_t created, mode_t folder) {
   return mode;
 }
 
-// Takes the lock on `fd` without waiting: false when another holds it.
+// Takes the lock on `fd` without waiting: false when another holds it. The
+// lock belongs to the open file, so two saves of one process exclude each
+// other too, and it goes with the process.
 bool TryLock(int fd, int& error) {
-#if defined(F_OFD_SETLK)
-  // A write lock, which only a descriptor open for writing can take, held
-  // by this open file (so two saves of one process exclude each other too).
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-#else
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-#endif
   error = errno;
   return false;
 }
