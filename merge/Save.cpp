@@ -1,5 +1,6 @@
 #include "merge/Save.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <sstream>
@@ -254,14 +255,23 @@ TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
     if (!logOpened.Ok() && !resolved) RaiseCreateError(log.path, logOpened.Reason());
 
     TJournal journal;
-    journal.merged = {merged.name, FreeTemporaryName(mergedFolder), {}};
-    journal.merged.kept = FreeTemporaryName(mergedFolder, journal.merged.temporary);
-    if (logOpened.Ok()) {
-      journal.log = {log.name, FreeTemporaryName(logFolder, journal.merged.temporary), {}};
+    // Four names not in use, none taken twice (the folders may be one).
+    std::vector<std::string> taken;
+    const auto pick = [&](const platform::TSaveFolder& in) {
+      std::string name;
       do {
-        journal.log.kept = FreeTemporaryName(logFolder, journal.log.temporary);
-      } while (journal.log.kept == journal.merged.temporary ||
-               journal.log.kept == journal.merged.kept);
+        name = FreeTemporaryName(in);
+      } while (std::find(taken.begin(), taken.end(), name) != taken.end());
+      taken.push_back(name);
+      return name;
+    };
+    journal.merged.name = merged.name;
+    journal.merged.temporary = pick(mergedFolder);
+    journal.merged.kept = pick(mergedFolder);
+    if (logOpened.Ok()) {
+      journal.log.name = log.name;
+      journal.log.temporary = pick(logFolder);
+      journal.log.kept = pick(logFolder);
     }
     TJournalFile journalFile(mergedFolder);
     journalFile.Write(journal, merged.path, io);

@@ -103,10 +103,10 @@ void TSaveTarget::Open(const std::string& folderName) {
 
 const char* const kFolderLockedText = "A mappát egy másik mentés tartja zárolva.";
 
-std::string FreeTemporaryName(const platform::TSaveFolder& folder, const std::string& taken) {
+std::string FreeTemporaryName(const platform::TSaveFolder& folder) {
   for (;;) {
     std::string name = platform::NewTemporaryName();
-    if (name != taken && !folder.Holds(name)) return name;
+    if (!folder.Holds(name)) return name;
   }
 }
 

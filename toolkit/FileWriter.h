@@ -126,8 +126,8 @@ constexpr std::chrono::milliseconds kSaveLockPatience{5000};
 // The cause given when that other save still holds it.
 extern const char* const kFolderLockedText;
 
-// A temporary name not in use in `folder`, nor equal to `taken`.
-std::string FreeTemporaryName(const platform::TSaveFolder& folder, const std::string& taken = {});
+// A temporary name not in use in `folder`.
+std::string FreeTemporaryName(const platform::TSaveFolder& folder);
 
 // Raises EFCreateError `Unable to create file "path": reason`.
 [[noreturn]] void RaiseCreateError(const std::string& path, const std::string& reason);

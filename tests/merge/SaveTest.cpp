@@ -183,6 +183,15 @@ TEST_F(SaveTest, MissingFoldersFailWithTheCreationError) {
   EXPECT_EQ(Save(), "Unable to create file \"" + Merged("x.txt") + "\": " + std::strerror(ENOENT));
 }
 
+// Without the program's folder there is nowhere to save: never a folder
+// made up (the working folder, the root).
+TEST_F(SaveTest, WithoutAProgramFolderNothingIsSaved) {
+  state.saveName = "x.txt";
+  EXPECT_EQ(ErrorOf([&] { RunSave(records, "", state); }),
+            "Unable to create file \"Osszefuzott/x.txt\": A program mappája nem állapítható meg.");
+  EXPECT_FALSE(state.reset);
+}
+
 // The operating system's words, with the prefix of the step that failed.
 TEST_F(SaveTest, CreationErrorsUseTheSystemsWords) {
   ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("Osszefuzott"))).mkpath(QStringLiteral("dir")));
