@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QTest>
+#include <new>
 
 #include "app/Unit1.h"
 #include "merge/Transfer.h"
@@ -15,6 +16,7 @@
 #include "support/TestFiles.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/ProgramFolder.h"
+#include "widgets/Application.h"
 
 namespace {
 
@@ -367,6 +369,14 @@ TEST_F(Handlers, FailedSaveChangesNothingOnTheWindow) {
   EXPECT_EQ(dialogs.errors.size(), 4);
   EXPECT_EQ(form.LabeledEdit4->text(), QStringLiteral("x.txt"));
   EXPECT_EQ(Records().Count(), 4);
+}
+
+// Memory that cannot be had is the toolkit's own words in the error dialog,
+// not the library's class name.
+TEST(ErrorHandling, OutOfMemoryInWords) {
+  TFakeDialogs dialogs;
+  RunHandler([] { throw std::bad_alloc(); });
+  EXPECT_EQ(dialogs.errors, QStringList{QStringLiteral("Out of memory.") + kPress});
 }
 
 }  // namespace
