@@ -313,6 +313,13 @@ TEST_F(Robustness, ProgramFolderAsBytesAndNoEmptyOut) {
 // Memory that cannot be had (an address-space limit below what the input
 // needs) is the toolkit's "Out of memory.", and nothing is written.
 TEST_F(Robustness, OutOfMemoryInWords) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any such limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any such limit";
+#endif
+#endif
   std::string many;
   while (many.size() < (std::size_t{96} << 20)) many += KarvonLine("0000001", "") + "\r\n";
   WriteBytes(karvon, many);
