@@ -290,6 +290,13 @@ TEST_F(Robustness, CountsAtThe32BitLimits) {
 // name is not UTF-8 the files go beside the program, never to the root of
 // the file system; an empty --out is a usage error, not the root either.
 TEST_F(Robustness, ProgramFolderAsBytesAndNoEmptyOut) {
+  const TRun run = Batch({QStringLiteral("--out"), QString()});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "oxbelt-batch: --out takes a folder, not an empty name.\nTry 'oxbelt-batch --help'.\n");
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer takes the program's file from Qt, as text";
+#endif
   const std::string program = dir.path().toStdString() + "/prog\xff/bin";
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.path().toStdString() + "/prog")));
   ASSERT_EQ(::mkdir((dir.path().toStdString() + "/prog\xff").c_str(), 0755), 0);
@@ -303,11 +310,6 @@ TEST_F(Robustness, ProgramFolderAsBytesAndNoEmptyOut) {
   EXPECT_EQ(std::system(("'" + copy + "' " + inputs + " >/dev/null").c_str()), 0);
   EXPECT_EQ(ReadBytes(program + "/log/m.txt.log"), "3->3\r\n");
   EXPECT_FALSE(ReadBytes(program + "/Osszefuzott/m.txt").empty());
-
-  const TRun run = Batch({QStringLiteral("--out"), QString()});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err,
-            "oxbelt-batch: --out takes a folder, not an empty name.\nTry 'oxbelt-batch --help'.\n");
 }
 
 // Memory that cannot be had (an address-space limit below what the input
