@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
 #include "support/RecordedControls.h"
+#include "support/SteppedDisk.h"
 #include "support/TestFiles.h"
 #include "toolkit/FileWriter.h"
 
@@ -458,30 +460,6 @@ TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
   EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("big.txt")}) << "no temporary";
 }
 
-// A disk whose save steps (see TFileIo::TStep) fail, or stop the process,
-// at the `at`-th step counted from 0; -1: never.
-class TSteppedDisk : public TFileIo {
- public:
-  int at = -1;
-  bool kill = false;  // stop the process there instead of failing the step
-  int error = EIO;
-  int steps = 0;
-  std::string failed;  // "step path" of the step that failed
-
-  platform::TStatus BeforeStep(TStep step, const std::string& path) override {
-    const std::lock_guard<std::mutex> lock(mutex_);  // the two files finish at once
-    if (steps++ != at) return {};
-    if (kill) ::raise(SIGKILL);
-    failedStep = step;
-    failed = std::to_string(static_cast<int>(step)) + " " + path;
-    return platform::TStatus::FromErrno(error);
-  }
-  TStep failedStep = TStep::kJournal;
-
- private:
-  std::mutex mutex_;
-};
-
 class SavePairTest : public SaveTest {
  protected:
   void SetUp() override {
@@ -580,24 +558,16 @@ TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
   }
 }
 
-// The same save killed at each step, in a child process: the next save into
-// the folders (of another name) finds the pair old or new, never mixed, and
-// leaves no temporary behind.
+// The same save killed at each step, in a process of its own: the next
+// save into the folders (of another name) finds the pair old or new, never
+// mixed, and leaves no temporary behind.
 TEST_F(SavePairTest, AKillAtAnyStepIsCompletedOrUndoneByTheNextSave) {
   std::set<std::string> outcomes;
   for (int at = 0;; ++at) {
     SaveOldPair();
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      TSteppedDisk disk;
-      disk.at = at;
-      disk.kill = true;
-      ::_exit(SaveNew(disk).empty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string command =
+        "exec '" + std::string(OXBELT_SAVE_KILLED_AT) + "' '" + folder + "' " + std::to_string(at);
+    const int status = std::system(command.c_str());
     if (WIFEXITED(status)) {
       EXPECT_EQ(WEXITSTATUS(status), 0);
       EXPECT_EQ(Pair(), "new");
