@@ -115,7 +115,9 @@ void ChangeLamp(TbgraLedEx* lamp, TColor color) {
 static void InitialiseResources() { Q_INIT_RESOURCE(oxbelt); }
 
 TForm1::TForm1(QWidget* parent, const QString& programFolder)
-    : QWidget(parent), programFolder_(FileNameBytes(WithPathDelimiter(programFolder))) {
+    : QWidget(parent),
+      programFolder_(programFolder.isNull() ? ProgramFolder()
+                                            : FileNameBytes(WithPathDelimiter(programFolder))) {
   InitialiseResources();  // the icon lives in a static library
   setupUi(this);
   // The start texts that are written once for the whole program.

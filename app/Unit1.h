@@ -16,8 +16,9 @@
 class TForm1 : public QWidget, public Ui::TForm1 {
   Q_OBJECT
  public:
-  // `programFolder` holds the output folders "Osszefuzott" and "log".
-  explicit TForm1(QWidget* parent = nullptr, const QString& programFolder = ProgramFolder());
+  // `programFolder` holds the output folders "Osszefuzott" and "log"; none
+  // given: the running program's folder.
+  explicit TForm1(QWidget* parent = nullptr, const QString& programFolder = QString());
 
   void Button1Click(QObject* Sender);  // load a Karvon file
   void Button2Click(QObject* Sender);  // load the weight CSV

@@ -247,9 +247,11 @@ static int RunBatch(int argc, char** argv) {
   state.column = columnText.toInt() - 2;  // "2. oszlop" is item 0
   state.mode = parser.isSet(positional) ? 1 : 0;
   state.quiet = parser.isSet(quiet);
-  std::string folder = FileNameBytes(ProgramFolder());
+  std::string folder = ProgramFolder();
   if (parser.isSet(out)) {
     folder = RawValue(raw, "out", parser.value(out));
+    // Never the root of the file system for an empty name.
+    if (folder.empty()) return Usage(QStringLiteral("--out takes a folder, not an empty name."));
     const std::string delimiter = PathDelimiter().toStdString();
     if (folder.size() < delimiter.size() ||
         folder.compare(folder.size() - delimiter.size(), delimiter.size(), delimiter) != 0) {

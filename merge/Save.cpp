@@ -1,7 +1,10 @@
 #include "merge/Save.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
+#include <sstream>
+#include <vector>
 
 #include "platform/ReplaceFile.h"
 #include "platform/WindowsNames.h"
@@ -14,6 +17,7 @@
 
 const char* const kMergedFolder = "Osszefuzott";
 const char* const kLogFolder = "log";
+const char* const kJournalName = ".oxbelt-journal";
 
 TSavePaths SavePaths(const std::string& programFolder, const std::string& saveName) {
   const std::string delimiter = PathDelimiter().toStdString();
@@ -44,43 +48,254 @@ void CheckSaveName(const std::string& saveName, const std::string& mergedPath) {
                      "LPT1–LPT9, kiterjesztéssel sem), nem végződhet szóközre vagy pontra, és "
                      "nem tartalmazhatja a < > : \" / \\ | ? * karakterek egyikét sem.");
   }
+  // The names of the save's own files in the folder.
+  if (saveName == kJournalName || saveName == platform::kLockFileName) {
+    RaiseCreateError(mergedPath, "Ezt a nevet a program a saját fájljának tartja fenn.");
+  }
 }
 
 std::string SaveSuccessMessage(const TSavePaths& paths) {
   return "A mentés sikeres! Útvonal: " + paths.merged + "\r\nLog: " + paths.log;
 }
 
+namespace {
+
+// What a save is about to do in one folder: the target, the temporary that
+// is to replace it, and the second name the file replaced keeps until the
+// pair is whole.
+struct TJournalPart {
+  std::string name, temporary, kept;
+};
+
+// One save's record of its temporaries and of the files it replaces, in the
+// merged file's folder, written and on disk before any temporary is made.
+// A save that does not finish (a kill, a crash, a disk that fails while it
+// puts a file back) leaves it; the next save into the folders reads it
+// first and, from which temporaries are still there, either completes the
+// pair (both were renamed: the second names go) or undoes it (the merged
+// file was renamed and the log not: the replaced merged file is put back,
+// or the new one removed where there was none).
+struct TJournal {
+  TJournalPart merged, log;  // log.name empty: the log's folder was not open
+
+  std::string Text() const {
+    std::string text = "oxbelt-journal 1\n";
+    for (const TJournalPart* part : {&merged, &log}) {
+      text += part->name + '\n' + part->temporary + '\n' + part->kept + '\n';
+    }
+    return text + "end\n";
+  }
+  // False for a journal cut short by a crash while it was written (no
+  // temporary was made then).
+  bool Parse(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    if (!std::getline(lines, line) || line != "oxbelt-journal 1") return false;
+    for (TJournalPart* part : {&merged, &log}) {
+      if (!std::getline(lines, part->name) || !std::getline(lines, part->temporary) ||
+          !std::getline(lines, part->kept)) {
+        return false;
+      }
+    }
+    return std::getline(lines, line) && line == "end" && !merged.name.empty();
+  }
+};
+
+// The file at `part.name` as it was before the save: the second name put
+// back where it stands (when it is another name of the very file, the
+// rename does nothing and the second name goes), the new file removed where
+// nothing stood before and `replaced` says the temporary took the name.
+platform::TStatus PutBack(platform::TSaveFolder& folder, const TJournalPart& part, bool replaced) {
+  if (folder.Holds(part.kept)) {
+    if (platform::TStatus renamed = folder.Rename(part.kept, part.name)) return renamed;
+    return folder.Remove(part.kept);
+  }
+  if (replaced) return folder.Remove(part.name);
+  return {};
+}
+
+// The journal a save left, resolved as above. False when it cannot be now:
+// `failure` then gives the cause, or nothing when the journal names a log
+// folder that is not open (it is left for a later save).
+bool ResolveJournal(platform::TSaveFolder& mergedFolder, platform::TSaveFolder* logFolder,
+                    platform::TStatus& failure) {
+  std::string text;
+  if (!mergedFolder.ReadSmallFile(kJournalName, text)) return true;
+  TJournal journal;
+  if (journal.Parse(text)) {
+    const bool withLog = !journal.log.name.empty();
+    if (withLog && logFolder == nullptr) return false;
+    const bool mergedWaiting = mergedFolder.Holds(journal.merged.temporary);
+    const bool logWaiting = withLog && logFolder->Holds(journal.log.temporary);
+    if (mergedWaiting || logWaiting) {
+      // The merged file is renamed first: while its temporary waits nothing
+      // was replaced; once it is gone only the merged file was.
+      failure = PutBack(mergedFolder, journal.merged, !mergedWaiting);
+      if (failure.Ok() && withLog) failure = PutBack(*logFolder, journal.log, false);
+      if (failure) return false;
+    } else {
+      mergedFolder.Remove(journal.merged.kept);
+      if (withLog) logFolder->Remove(journal.log.kept);
+    }
+    mergedFolder.RemoveTemporary(journal.merged.temporary);
+    if (withLog) logFolder->RemoveTemporary(journal.log.temporary);
+    mergedFolder.Sync();
+    if (withLog) logFolder->Sync();
+  }
+  failure = mergedFolder.Remove(kJournalName);
+  return failure.Ok();
+}
+
+// Removes the journal when the save ends, unless the save leaves a pair in
+// between (a file could not be put back): the next save then resolves it.
+class TJournalFile {
+ public:
+  explicit TJournalFile(platform::TSaveFolder& folder) : folder_(folder) {}
+  ~TJournalFile() {
+    if (written_ && !keep_) folder_.Remove(kJournalName);
+  }
+  void Write(const TJournal& journal, const std::string& path, TFileIo& io) {
+    platform::TStatus written = io.BeforeStep(TFileIo::TStep::kJournal, path);
+    if (written.Ok()) written = folder_.WriteSmallFile(kJournalName, journal.Text());
+    written_ = true;  // a part of it may stand
+    if (written) RaiseCreateError(path, written.Reason());
+  }
+  void Keep() { keep_ = true; }
+
+ private:
+  platform::TSaveFolder& folder_;
+  bool written_ = false;
+  bool keep_ = false;
+};
+
+// The two new files, whole and on disk, replace their targets as a pair:
+// each file replaced keeps a second name until both new ones stand and the
+// folders are synced; a step that fails puts back what was replaced, so
+// that the folders hold the previous pair, and raises that step's error.
+void ReplacePair(TSaveTarget& merged, TSaveTarget& log, bool oneFolder, const TJournal& journal,
+                 TTextFileWriter& mergedFile, TTextFileWriter& logFile, TJournalFile& journalFile,
+                 TFileIo& io) {
+  using TStep = TFileIo::TStep;
+  bool mergedReplaced = false, logReplaced = false;
+  const auto putBackAll = [&] {
+    platform::TStatus back = io.BeforeStep(TStep::kPutBack, merged.path);
+    if (back.Ok()) back = PutBack(merged.folder, journal.merged, mergedReplaced);
+    platform::TStatus logBack = io.BeforeStep(TStep::kPutBack, log.path);
+    if (logBack.Ok()) logBack = PutBack(log.folder, journal.log, logReplaced);
+    if (back || logBack) journalFile.Keep();  // the next save puts them back
+    merged.folder.Sync();
+    if (!oneFolder) log.folder.Sync();
+  };
+  // One step about `target`'s file; its failure puts everything back.
+  const auto step = [&](TStep what, TSaveTarget& target, const auto& action) {
+    platform::TStatus done = io.BeforeStep(what, target.path);
+    if (done.Ok()) done = action();
+    if (done) {
+      putBackAll();
+      RaiseWriteError(target.path, done.Reason());
+    }
+  };
+  const auto syncBoth = [&] {
+    step(TStep::kSyncFolder, merged, [&] { return merged.folder.Sync(); });
+    if (!oneFolder) step(TStep::kSyncFolder, log, [&] { return log.folder.Sync(); });
+  };
+  const std::pair<TSaveTarget*, const TJournalPart*> parts[] = {{&merged, &journal.merged},
+                                                                {&log, &journal.log}};
+  for (const auto& part : parts) {
+    TSaveTarget& target = *part.first;
+    const TJournalPart& names = *part.second;
+    if (!target.folder.Holds(names.name)) continue;
+    step(TStep::kKeepAside, target,
+         [&] { return target.folder.KeepAside(names.name, names.kept); });
+  }
+  syncBoth();  // the second names on disk before anything is replaced
+  try {
+    mergedFile.Replace();
+    mergedReplaced = true;
+    logFile.Replace();
+    logReplaced = true;
+  } catch (const EInOutError&) {
+    putBackAll();
+    throw;
+  }
+  syncBoth();
+  if (platform::TStatus cleaned = io.BeforeStep(TStep::kCleanUp, merged.path)) {
+    journalFile.Keep();  // the next save removes the second names
+    return;
+  }
+  merged.folder.Remove(journal.merged.kept);
+  log.folder.Remove(journal.log.kept);
+}
+
+}  // namespace
+
 TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
                      TSaveControls& controls, const TSaveOptions& options) {
   const std::string saveName = controls.SaveName();
   const TSavePaths paths = SavePaths(programFolder, saveName);
+  // Never a folder made up: without the program's, there is nowhere to save.
+  if (programFolder.empty()) {
+    RaiseCreateError(paths.merged, "A program mappája nem állapítható meg.");
+  }
   if (!saveName.empty()) CheckSaveName(saveName, paths.merged);
   TSaveOutcome outcome;
+  TFileIo& io = options.io != nullptr ? *options.io : SystemFileIo();
   {
     platform::TSaveFolder mergedFolder, logFolder;
     TSaveTarget merged{mergedFolder, saveName, paths.merged};
     TSaveTarget log{logFolder, saveName + ".log", paths.log};
     merged.Open(programFolder + kMergedFolder);
-    log.Open(programFolder + kLogFolder);
+    // The merged file is the first of the pair: an error of its own comes
+    // before the log folder's.
+    const platform::TStatus logOpened = logFolder.Open(programFolder + kLogFolder);
     // Always the merged file's folder first, so that two saves never wait
-    // for each other's second folder.
-    const bool oneFolder = log.folder.SameAs(merged.folder);
-    merged.Lock();
-    if (!oneFolder) log.Lock();
+    // for each other's second folder. Either folder held by another save
+    // fails the merged file's creation.
+    const bool oneFolder = logOpened.Ok() && logFolder.SameAs(mergedFolder);
+    merged.Lock(options.lockPatience);
+    if (logOpened.Ok() && !oneFolder) log.Lock(options.lockPatience, merged.path);
+    platform::TStatus unresolved;
+    const bool resolved =
+        ResolveJournal(mergedFolder, logOpened.Ok() ? &logFolder : nullptr, unresolved);
+    if (unresolved) RaiseCreateError(merged.path, unresolved.Reason());
     outcome.mergedReplaced = merged.Check(options.replaceExisting);
-    outcome.logReplaced = log.Check(options.replaceExisting);
+    if (!logOpened.Ok() && !resolved) RaiseCreateError(log.path, logOpened.Reason());
+
+    TJournal journal;
+    // Four names not in use, none taken twice (the folders may be one).
+    std::vector<std::string> taken;
+    const auto pick = [&](const platform::TSaveFolder& in) {
+      std::string name;
+      do {
+        name = FreeTemporaryName(in);
+      } while (std::find(taken.begin(), taken.end(), name) != taken.end());
+      taken.push_back(name);
+      return name;
+    };
+    journal.merged.name = merged.name;
+    journal.merged.temporary = pick(mergedFolder);
+    journal.merged.kept = pick(mergedFolder);
+    if (logOpened.Ok()) {
+      journal.log.name = log.name;
+      journal.log.temporary = pick(logFolder);
+      journal.log.kept = pick(logFolder);
+    }
+    TJournalFile journalFile(mergedFolder);
+    journalFile.Write(journal, merged.path, io);
 
     // The lines go to the file as they are joined. While the merged file's
     // last bytes reach the disk, the log is written out.
-    TFileIo& io = options.io != nullptr ? *options.io : SystemFileIo();
-    TTextFileWriter mergedFile(merged.folder, merged.name, merged.path, io);
+    TTextFileWriter mergedFile(merged.folder, merged.name, journal.merged.temporary, merged.path,
+                               io);
+    if (!logOpened.Ok()) RaiseCreateError(log.path, logOpened.Reason());
+    outcome.logReplaced = log.Check(options.replaceExisting);
     WriteMergedLines(records, mergedFile);
     mergedFile.Flush();
     auto mergedOnDisk = Beside([&mergedFile] { mergedFile.Finish(); });
     std::optional<TTextFileWriter> logFile;
     std::exception_ptr logError;
     try {
-      logFile.emplace(log.folder, log.name, log.path, io);
+      logFile.emplace(log.folder, log.name, journal.log.temporary, log.path, io);
       controls.StoreLogLines(*logFile);
       logFile->Finish();
     } catch (...) {
@@ -90,10 +305,7 @@ TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
     if (logError) std::rethrow_exception(logError);
 
     if (options.beforeReplacing) options.beforeReplacing();
-    mergedFile.Replace();
-    logFile->Replace();
-    merged.Sync();
-    if (!oneFolder) log.Sync();
+    ReplacePair(merged, log, oneFolder, journal, mergedFile, *logFile, journalFile, io);
   }
   controls.ShowMessage(SaveSuccessMessage(paths));
   controls.ResetWindow();

@@ -3,10 +3,15 @@
 // transfer log into "log", both beside the program.
 //
 // The two files are saved as a pair. Saves into one pair of folders wait for
-// each other; both new files are written and on disk before either replaces
-// anything, then the two replace their targets back to back and the folders'
-// entries are synced. A failure before that leaves both previous files.
+// each other (a few seconds at most); both new files are written and on disk
+// before either replaces anything, then the two replace their targets back
+// to back and the folders' entries are synced. A failure at any step leaves
+// both previous files (put back where one was replaced already), and a save
+// that was killed part-way is completed or undone by the next save into the
+// folders before it does anything else: the pair is never left mixed. A
+// save removes no file but its own temporaries and the pair it replaces.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,9 +31,10 @@ struct TSavePaths {
 TSavePaths SavePaths(const std::string& programFolder, const std::string& saveName);
 
 // Refuses a save name that would write outside the two folders or another
-// file than named: a path delimiter, a NUL or other control byte, "." or "..";
-// on Windows also a device name, a ":", a trailing blank or dot, and the
-// characters Windows refuses in names (platform/WindowsNames.h).
+// file than named: a path delimiter, a NUL or other control byte, "." or "..",
+// or the name of a file of the save's own (its journal, its lock); on Windows
+// also a device name, a ":", a trailing blank or dot, and the characters
+// Windows refuses in names (platform/WindowsNames.h).
 // Raises the file-creation error for `mergedPath`.
 void CheckSaveName(const std::string& saveName, const std::string& mergedPath);
 
@@ -57,6 +63,8 @@ struct TSaveOptions {
   std::function<void()> beforeReplacing;
   // What both files are written through; the system's files when none.
   TFileIo* io = nullptr;
+  // How long the save waits for another that holds either folder.
+  std::chrono::milliseconds lockPatience{5000};
 };
 
 // Which of the two files replaced one that stood under its name.

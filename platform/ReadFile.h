@@ -38,6 +38,11 @@ class TInputFile {
   // so that two threads can read parts of the file at once; -2 where the
   // system offers no such read (the file is then read in order).
   std::int64_t ReadAt(std::uint64_t offset, char* into, std::size_t room);
+  // Whether the file is still the one opened, as it was then: the same
+  // size and time of last change, and (where the system can tell) the same
+  // file under the name. A file rewritten, truncated, grown or replaced
+  // while it was read is not.
+  bool Unchanged() const;
 
  private:
   struct TImpl;

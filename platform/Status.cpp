@@ -1,5 +1,6 @@
 #include "platform/Status.h"
 
+#include <cerrno>
 #include <system_error>
 
 namespace platform {
@@ -12,6 +13,12 @@ TStatus TStatus::FromErrno(int error) {
   std::string reason = Describe(error);
   if (reason.empty()) reason = "Unknown error " + std::to_string(error);
   return TStatus(std::move(reason));
+}
+
+TStatus TStatus::Busy() {
+  TStatus status = FromErrno(EWOULDBLOCK);
+  status.busy_ = true;
+  return status;
 }
 
 }  // namespace platform

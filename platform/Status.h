@@ -13,14 +13,19 @@ class TStatus {
   TStatus() = default;
   static TStatus FromErrno(int error);
   static TStatus Failed(std::string reason) { return TStatus(std::move(reason)); }
+  // Something is held by another (a lock) and was not had in time; the
+  // reason is the system's words for a resource that is not available.
+  static TStatus Busy();
 
   bool Ok() const { return reason_.empty(); }
   explicit operator bool() const { return !Ok(); }  // true when it failed
+  bool IsBusy() const { return busy_; }
   const std::string& Reason() const { return reason_; }
 
  private:
   explicit TStatus(std::string reason) : reason_(std::move(reason)) {}
   std::string reason_;
+  bool busy_ = false;
 };
 
 // The system's description of an error number.

@@ -6,6 +6,7 @@
 namespace platform {
 
 const char* const kTemporaryPrefix = ".oxbelt-";
+const char* const kLockFileName = ".oxbelt.lock";
 
 namespace {
 constexpr std::size_t kLetters = 6;

@@ -9,6 +9,8 @@
 namespace platform {
 
 extern const char* const kTemporaryPrefix;
+// The name of the file a folder's lock is taken on, where a layer needs one.
+extern const char* const kLockFileName;
 
 // A new name of that form, drawn at random.
 std::string NewTemporaryName();

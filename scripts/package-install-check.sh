@@ -43,8 +43,8 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
 dpkg -i "$deb" >/dev/null
 getent group oxbelt >/dev/null || fail "no group oxbelt"
 for folder in /opt/oxbelt/bin/Osszefuzott /opt/oxbelt/bin/log; do
-  [[ $(stat -c '%U:%G %a' "$folder") == "root:oxbelt 2775" ]] ||
-    fail "$folder is $(stat -c '%U:%G %a' "$folder"), not root:oxbelt 2775"
+  [[ $(stat -c '%U:%G %a' "$folder") == "root:oxbelt 2770" ]] ||
+    fail "$folder is $(stat -c '%U:%G %a' "$folder"), not root:oxbelt 2770"
 done
 
 useradd --no-create-home --groups oxbelt oxbelt-check-a
@@ -61,6 +61,9 @@ echo "== an operator in the group saves"
 merge oxbelt-check-a >/dev/null || fail "oxbelt-check-a could not save"
 [[ $(stat -c %G "$saved") == oxbelt && $(stat -c %G "$log") == oxbelt ]] ||
   fail "the saved files do not belong to the group oxbelt"
+for file in "$saved" "$log"; do
+  [[ $(stat -c %a "$file") == 660 ]] || fail "$file is $(stat -c %a "$file"), not 660: bits for others"
+done
 
 echo "== another operator in the group replaces that file"
 merge oxbelt-check-b >/dev/null || fail "oxbelt-check-b could not replace oxbelt-check-a's files"

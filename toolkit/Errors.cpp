@@ -1,5 +1,6 @@
 #include "toolkit/Errors.h"
 
+#include <new>
 #include <string_view>
 #include <typeinfo>
 
@@ -23,5 +24,7 @@ std::string WithFullStop(std::string message) {
 
 std::string ErrorText(const std::exception& error) {
   if (const auto* own = dynamic_cast<const EToolkitError*>(&error)) return own->Message();
+  // The toolkit's own words for it, not the library's class name.
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "Out of memory";
   return error.what();
 }

@@ -57,5 +57,6 @@ class EInOutError : public EToolkitError {
 // added when it has none.
 std::string WithFullStop(std::string message);
 
-// An error's whole message: a toolkit error's own, any other error's what().
+// An error's whole message: a toolkit error's own, "Out of memory" for
+// memory that could not be had, any other error's what().
 std::string ErrorText(const std::exception& error);

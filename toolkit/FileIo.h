@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/ReadFile.h"
 #include "platform/ReplaceFile.h"
@@ -37,6 +38,26 @@ class TFileIo {
   // bytes have gone out, so that the sync before the replacement has little
   // left to do.
   virtual std::int64_t SyncStep() const { return std::int64_t{16} << 20; }
+
+  // The steps of a save that make a file or a folder's entries durable or
+  // change them, each about the file at `path` (as messages give it).
+  enum class TStep {
+    kJournal,     // the save's journal written, before any temporary
+    kFinish,      // a new file's last bytes synced and the file closed
+    kKeepAside,   // the file a new one replaces kept under a second name
+    kReplace,     // a new file renamed onto its target
+    kSyncFolder,  // a folder's entries synced
+    kPutBack,     // a replaced file put back after a failure
+    kCleanUp,     // the second names and the journal removed after a save
+  };
+  // Runs before each step; a failure returned stands for the step's own
+  // (the step is then not made). A seam for tests, which also stop the
+  // process here.
+  virtual platform::TStatus BeforeStep(TStep step, const std::string& path) {
+    (void)step;
+    (void)path;
+    return {};
+  }
 };
 
 // The system's files, unchanged.

@@ -101,9 +101,20 @@ void TSaveTarget::Open(const std::string& folderName) {
   if (platform::TStatus opened = folder.Open(folderName)) RaiseCreateError(path, opened.Reason());
 }
 
-void TSaveTarget::Lock() {
-  if (platform::TStatus locked = folder.Lock()) RaiseCreateError(path, locked.Reason());
-  folder.RemoveStaleTemporaries();
+const char* const kFolderLockedText = "A mappát egy másik mentés tartja zárolva.";
+
+std::string FreeTemporaryName(const platform::TSaveFolder& folder) {
+  for (;;) {
+    std::string name = platform::NewTemporaryName();
+    if (!folder.Holds(name)) return name;
+  }
+}
+
+void TSaveTarget::Lock(std::chrono::milliseconds patience, const std::string& shownPath) {
+  if (platform::TStatus locked = folder.Lock(patience)) {
+    const std::string& shown = shownPath.empty() ? path : shownPath;
+    RaiseCreateError(shown, locked.IsBusy() ? kFolderLockedText : locked.Reason());
+  }
 }
 
 bool TSaveTarget::Check(bool replaceExisting) {
@@ -126,9 +137,9 @@ void RaiseWriteError(const std::string& path, const std::string& reason) {
 }
 
 TTextFileWriter::TTextFileWriter(platform::TSaveFolder& folder, const std::string& name,
-                                 std::string path, TFileIo& io)
+                                 const std::string& temporary, std::string path, TFileIo& io)
     : io_(io), path_(std::move(path)) {
-  Create(folder, name);
+  Create(folder, name, temporary);
 }
 
 TTextFileWriter::TTextFileWriter(const std::string& path, TFileIo& io) : io_(io), path_(path) {
@@ -136,17 +147,18 @@ TTextFileWriter::TTextFileWriter(const std::string& path, TFileIo& io) : io_(io)
   ownFolder_ = std::make_unique<platform::TSaveFolder>();
   ownTarget_.reset(new TSaveTarget{*ownFolder_, name, path});
   ownTarget_->Open(folder);
-  ownTarget_->Lock();
+  ownTarget_->Lock(kSaveLockPatience);
   ownTarget_->Check();
-  Create(*ownFolder_, name);
+  Create(*ownFolder_, name, FreeTemporaryName(*ownFolder_));
 }
 
 TTextFileWriter::TTextFileWriter(const QString& path, TFileIo& io)
     : TTextFileWriter(FileNameBytes(path), io) {}
 
-void TTextFileWriter::Create(platform::TSaveFolder& folder, const std::string& name) {
+void TTextFileWriter::Create(platform::TSaveFolder& folder, const std::string& name,
+                             const std::string& temporary) {
   file_ = std::make_unique<platform::TNewFile>();
-  if (platform::TStatus created = file_->Create(folder, name)) {
+  if (platform::TStatus created = file_->Create(folder, name, temporary)) {
     RaiseCreateError(path_, created.Reason());
   }
   text_.reserve(kBlock + 4096);
@@ -214,12 +226,17 @@ void TTextFileWriter::Finish() {
     sync_.reset();
   }
   if (!file_) FailWrite(platform::Describe(EBADF));
+  if (platform::TStatus stopped = io_.BeforeStep(TFileIo::TStep::kFinish, path_)) {
+    FailWrite(stopped.Reason());
+  }
   if (platform::TStatus finished = file_->Finish()) FailWrite(finished.Reason());
 }
 
 void TTextFileWriter::Replace() {
   if (!file_) RaiseWriteError(path_, platform::Describe(EBADF));
-  if (platform::TStatus replaced = file_->Replace()) RaiseWriteError(path_, replaced.Reason());
+  platform::TStatus replaced = io_.BeforeStep(TFileIo::TStep::kReplace, path_);
+  if (replaced.Ok()) replaced = file_->Replace();
+  if (replaced) RaiseWriteError(path_, replaced.Reason());
 }
 
 void TTextFileWriter::Commit() {

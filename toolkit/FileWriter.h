@@ -4,6 +4,7 @@
 // write never truncates or loses the file that was there before.
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -58,10 +59,10 @@ class TNewFile;
 class TTextFileWriter : public TLineSink {
  public:
   // A new file in `folder` (opened, and locked where saves share it), to
-  // replace `name` there. The folder must outlive the writer.
-  // The bytes go out through `io`.
-  TTextFileWriter(platform::TSaveFolder& folder, const std::string& name, std::string path,
-                  TFileIo& io = SystemFileIo());
+  // replace `name` there, written under the name `temporary` (not in use).
+  // The folder must outlive the writer. The bytes go out through `io`.
+  TTextFileWriter(platform::TSaveFolder& folder, const std::string& name,
+                  const std::string& temporary, std::string path, TFileIo& io = SystemFileIo());
   // A file on its own: its folder is opened and locked by the writer.
   explicit TTextFileWriter(const std::string& path, TFileIo& io = SystemFileIo());
   explicit TTextFileWriter(const QString& path, TFileIo& io = SystemFileIo());
@@ -85,7 +86,7 @@ class TTextFileWriter : public TLineSink {
   const std::string& Path() const { return path_; }
 
  private:
-  void Create(platform::TSaveFolder& folder, const std::string& name);
+  void Create(platform::TSaveFolder& folder, const std::string& name, const std::string& temporary);
   void WriteOut(const char* data, std::size_t size);
   // Drops the new file; the background sync is stopped first.
   void Cancel();
@@ -110,14 +111,23 @@ struct TSaveTarget {
   std::string path;
 
   void Open(const std::string& folderName);
-  // Waits until no other save holds the folder; removes what earlier saves
-  // left there.
-  void Lock();
+  // Waits until no other save holds the folder, up to `patience`; fails
+  // with the creation error of `shownPath` (this file's when empty), whose
+  // cause then says that another save holds the folder.
+  void Lock(std::chrono::milliseconds patience, const std::string& shownPath = {});
   // Whether a file stands under the name already; fails for a folder there,
   // a name too long, or (without `replaceExisting`) any file there.
   bool Check(bool replaceExisting = true);
   void Sync();
 };
+
+// How long a save waits for another that holds its folder.
+constexpr std::chrono::milliseconds kSaveLockPatience{5000};
+// The cause given when that other save still holds it.
+extern const char* const kFolderLockedText;
+
+// A temporary name not in use in `folder`.
+std::string FreeTemporaryName(const platform::TSaveFolder& folder);
 
 // Raises EFCreateError `Unable to create file "path": reason`.
 [[noreturn]] void RaiseCreateError(const std::string& path, const std::string& reason);

@@ -1,7 +1,9 @@
 #include "toolkit/ProgramFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
+
+#include "platform/ProgramFile.h"
 
 QString PathDelimiter() { return QString(QDir::separator()); }
 
@@ -11,4 +13,12 @@ QString WithPathDelimiter(const QString& folder) {
   return native;
 }
 
-QString ProgramFolder() { return WithPathDelimiter(QCoreApplication::applicationDirPath()); }
+std::string ProgramFolder() {
+  std::string file = platform::ProgramFile();
+#if defined(_WIN32)
+  std::replace(file.begin(), file.end(), '/', '\\');  // the system's delimiter
+#endif
+  const std::size_t end = file.rfind(PathDelimiter().toStdString());
+  if (end == std::string::npos) return {};
+  return file.substr(0, end + 1);
+}

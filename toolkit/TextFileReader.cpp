@@ -140,7 +140,10 @@ TTextFileReader::TTextFileReader(const std::string& fileName, TFileIo& io,
     case platform::TOpenResult::kAccessDenied:
       throw EFOpenError("Access denied");
   }
-  if (!ReadAll(file, io, text_)) {
+  // A file that changed while it was read (truncated and written anew,
+  // grown, replaced under its name) is not one file's bytes: a failed read.
+  const bool whole = ReadAll(file, io, text_) && text_.size() == file.Size() && file.Unchanged();
+  if (!whole) {
     text_.resize(CompleteLines(text_.data(), text_.size()));
     readFailed_ = true;
   }

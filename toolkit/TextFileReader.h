@@ -29,9 +29,11 @@ class TTextFileReader {
                            const std::function<void()>& beforeOpen = {});
   explicit TTextFileReader(const QString& fileName, TFileIo& io = SystemFileIo());
 
-  // True when no further line can be read. When reading failed part-way, the
-  // lines read before the failure come first, and then this raises
-  // EInOutError.
+  // True when no further line can be read. When reading failed part-way,
+  // or the file changed while it was read (its size, its time of last change
+  // or the file under its name differ from when it was opened, or it ended
+  // before the size it had then), the whole lines read come first, and then
+  // this raises EInOutError "Disk read error".
   bool Eof();
   // The next line without its line end. Call only while !Eof().
   std::string_view ReadLine();

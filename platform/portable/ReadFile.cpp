@@ -1,7 +1,8 @@
 // Reading on the standard library alone: names through std::filesystem
 // (bytes where the system names files by bytes, UTF-16 where by UTF-16),
 // contents through a binary stream. Without the system's own calls the
-// file can only be checked before it is opened, not after.
+// file can only be checked before it is opened, not after, and whether it
+// changed only by its name's size and time of last modification.
 #include "platform/ReadFile.h"
 
 #include <filesystem>
@@ -14,6 +15,8 @@ namespace fs = std::filesystem;
 struct TInputFile::TImpl {
   std::ifstream stream;
   std::uint64_t size = 0;
+  fs::path name;
+  fs::file_time_type changed;
 };
 
 namespace {
@@ -48,10 +51,22 @@ TOpenResult TInputFile::Open(const std::string& path, const std::function<void()
   }
   const std::uintmax_t size = fs::file_size(name, error);
   impl_->size = error ? 0 : static_cast<std::uint64_t>(size);
+  impl_->name = name;
+  impl_->changed = fs::last_write_time(name, error);
   return TOpenResult::kOpened;
 }
 
 std::uint64_t TInputFile::Size() const { return impl_->size; }
+
+// Without the system's calls only the name can be looked at: its size and
+// time of last modification, not which file stands under it.
+bool TInputFile::Unchanged() const {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(impl_->name, error);
+  if (error || size != impl_->size) return false;
+  const fs::file_time_type changed = fs::last_write_time(impl_->name, error);
+  return !error && changed == impl_->changed;
+}
 
 std::int64_t TInputFile::Read(char* into, std::size_t room) {
   std::ifstream& stream = impl_->stream;

@@ -1,8 +1,9 @@
 // Replacing files on Qt and the standard library alone. A new file is
 // written whole and synced by QSaveFile under the temporary name, then
 // renamed onto its target by std::filesystem (which replaces the target
-// where the system allows it). The folder's lock is a lock file; there is no
-// folder sync, and nothing is synced before the file is finished.
+// where the system allows it). The folder's lock is a lock file, which only
+// those who may write the folder can create; there is no folder sync, and
+// nothing is synced before the file is finished.
 #include "platform/ReplaceFile.h"
 
 #include <QFile>
@@ -57,30 +58,23 @@ TStatus TSaveFolder::Open(const std::string& folder) {
   return FromErrorCode(error);
 }
 
-TStatus TSaveFolder::Lock() {
-  impl_->lock = std::make_unique<QLockFile>(QtName(impl_->folder / ".oxbelt.lock"));
+// The lock file is created anew by each save (which needs the right to write
+// the folder) and removed when it lets go.
+TStatus TSaveFolder::Lock(std::chrono::milliseconds patience) {
+  impl_->lock = std::make_unique<QLockFile>(QtName(impl_->folder / kLockFileName));
   impl_->lock->setStaleLockTime(0);  // a lock whose process is gone is stale
-  if (!impl_->lock->lock()) {
-    return TStatus::Failed(impl_->lock->error() == QLockFile::PermissionError
-                               ? "Permission denied"
-                               : "The folder cannot be locked");
+  if (!impl_->lock->tryLock(static_cast<int>(patience.count()))) {
+    const QLockFile::LockError error = impl_->lock->error();
+    impl_->lock.reset();
+    if (error == QLockFile::LockFailedError) return TStatus::Busy();
+    return TStatus::Failed(error == QLockFile::PermissionError ? "Permission denied"
+                                                               : "The folder cannot be locked");
   }
   return {};
 }
 
 bool TSaveFolder::SameAs(const TSaveFolder& other) const {
   return impl_->canonical == other.impl_->canonical;
-}
-
-void TSaveFolder::RemoveStaleTemporaries() {
-  std::error_code error;
-  for (fs::directory_iterator entry(impl_->folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    if (IsTemporaryName(entry->path().filename().u8string(), true)) {
-      std::error_code ignored;
-      fs::remove(entry->path(), ignored);
-    }
-  }
 }
 
 TStatus TSaveFolder::CheckTarget(const std::string& name) const {
@@ -103,7 +97,71 @@ bool TSaveFolder::Holds(const std::string& name) const {
 
 TStatus TSaveFolder::Sync() { return {}; }
 
+TStatus TSaveFolder::KeepAside(const std::string& name, const std::string& kept) {
+  std::error_code error;
+  fs::create_hard_link(impl_->folder / fs::u8path(name), impl_->folder / fs::u8path(kept), error);
+  if (!error) return {};
+  if (error != std::errc::operation_not_permitted && error != std::errc::not_supported &&
+      error != std::errc::function_not_supported && error != std::errc::too_many_links) {
+    return FromErrorCode(error);
+  }
+  return Rename(name, kept);
+}
+
+TStatus TSaveFolder::Rename(const std::string& from, const std::string& to) {
+  std::error_code error;
+  fs::rename(impl_->folder / fs::u8path(from), impl_->folder / fs::u8path(to), error);
+  return FromErrorCode(error);
+}
+
+TStatus TSaveFolder::Remove(const std::string& name) {
+  const fs::path path = impl_->folder / fs::u8path(name);
+  std::error_code error;
+  if (fs::is_directory(fs::symlink_status(path, error))) {
+    return FromErrorCode(std::make_error_code(std::errc::is_a_directory));
+  }
+  fs::remove(path, error);
+  return FromErrorCode(error);
+}
+
+// QSaveFile writes a temporary of its own beside its target: the target's
+// name, a dot and six letters or digits.
+void TSaveFolder::RemoveTemporary(const std::string& name) {
+  Remove(name);
+  std::error_code error;
+  for (fs::directory_iterator entry(impl_->folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string entryName = entry->path().filename().u8string();
+    if (entryName.size() == name.size() + 7 && entryName.compare(0, name.size(), name) == 0 &&
+        IsTemporaryName(entryName, true)) {
+      std::error_code ignored;
+      fs::remove(entry->path(), ignored);
+    }
+  }
+}
+
+TStatus TSaveFolder::WriteSmallFile(const std::string& name, const std::string& bytes) {
+  QSaveFile file(QtName(impl_->folder / fs::u8path(name)));
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+          static_cast<qint64>(bytes.size())) {
+    return TStatus::Failed(file.errorString().toStdString());
+  }
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                      QFileDevice::WriteGroup);
+  if (!file.commit()) return TStatus::Failed(file.errorString().toStdString());
+  return {};
+}
+
+bool TSaveFolder::ReadSmallFile(const std::string& name, std::string& bytes) const {
+  QFile file(QtName(impl_->folder / fs::u8path(name)));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  bytes = file.read(1 << 20).toStdString();
+  return file.error() == QFileDevice::NoError;
+}
+
 struct TNewFile::TImpl {
+  fs::path folder;
   fs::path target;
   fs::path temporary;
   std::unique_ptr<QSaveFile> file;
@@ -120,21 +178,22 @@ TNewFile::~TNewFile() {
   }
 }
 
-TStatus TNewFile::Create(TSaveFolder& folder, const std::string& name) {
+TStatus TNewFile::Create(TSaveFolder& folder, const std::string& name,
+                         const std::string& temporary) {
+  impl_->folder = folder.impl_->folder;
   impl_->target = folder.impl_->folder / fs::u8path(name);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    impl_->temporary = folder.impl_->folder / NewTemporaryName();
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(impl_->temporary, error))) continue;
-    impl_->file = std::make_unique<QSaveFile>(QtName(impl_->temporary));
-    if (!impl_->file->open(QIODevice::WriteOnly)) {
-      const QString reason = impl_->file->errorString();
-      impl_->file.reset();
-      return TStatus::Failed(reason.toStdString());
-    }
-    return {};
+  impl_->temporary = folder.impl_->folder / fs::u8path(temporary);
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(impl_->temporary, error))) {
+    return FromErrorCode(std::make_error_code(std::errc::file_exists));
   }
-  return FromErrorCode(std::make_error_code(std::errc::file_exists));
+  impl_->file = std::make_unique<QSaveFile>(QtName(impl_->temporary));
+  if (!impl_->file->open(QIODevice::WriteOnly)) {
+    const QString reason = impl_->file->errorString();
+    impl_->file.reset();
+    return TStatus::Failed(reason.toStdString());
+  }
+  return {};
 }
 
 TStatus TNewFile::Write(const char* data, std::size_t size) {
@@ -156,14 +215,22 @@ TStatus TNewFile::Finish() {
   impl_->file.reset();
   if (!committed) return TStatus::Failed(reason.toStdString());
   impl_->named = true;
+  // The policy's mode (see the header), never the replaced file's.
+  std::error_code error;
+  const fs::perms folder = fs::status(impl_->folder, error).permissions();
+  fs::perms mode = fs::status(impl_->temporary, error).permissions();
+  if (!error) {
+    mode &= fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+            fs::perms::group_write | fs::perms::others_read;
+    if ((folder & fs::perms::others_read) == fs::perms::none) mode &= ~fs::perms::others_read;
+    if ((folder & fs::perms::group_write) == fs::perms::none) mode &= ~fs::perms::group_write;
+    fs::permissions(impl_->temporary, mode, error);
+  }
   return {};
 }
 
 TStatus TNewFile::Replace() {
   std::error_code error;
-  // A file replaced keeps its permissions.
-  const fs::file_status target = fs::symlink_status(impl_->target, error);
-  if (fs::is_regular_file(target)) fs::permissions(impl_->temporary, target.permissions(), error);
   fs::rename(impl_->temporary, impl_->target, error);
   if (error) return FromErrorCode(error);
   impl_->named = false;

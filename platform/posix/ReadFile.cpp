@@ -11,6 +11,8 @@ namespace platform {
 struct TInputFile::TImpl {
   int fd = -1;
   std::uint64_t size = 0;
+  std::string path;
+  struct stat opened {};
 };
 
 namespace {
@@ -71,10 +73,31 @@ TOpenResult TInputFile::Open(const std::string& path, const std::function<void()
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   impl_->fd = fd;
   impl_->size = static_cast<std::uint64_t>(status.st_size);
+  impl_->path = path;
+  impl_->opened = status;
   return TOpenResult::kOpened;
 }
 
 std::uint64_t TInputFile::Size() const { return impl_->size; }
+
+bool TInputFile::Unchanged() const {
+  const struct stat& opened = impl_->opened;
+  struct stat now {};
+  if (::fstat(impl_->fd, &now) != 0) return false;
+  // A write changes the time of last change (ctime also a truncation, and
+  // every other change to the file, so a rewrite that keeps the time of last
+  // modification is seen too).
+  if (now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec ||
+      now.st_ctim.tv_sec != opened.st_ctim.tv_sec ||
+      now.st_ctim.tv_nsec != opened.st_ctim.tv_nsec) {
+    return false;
+  }
+  // Another file put under the name, or the name removed.
+  struct stat named {};
+  return ::stat(impl_->path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino;
+}
 
 std::int64_t TInputFile::Read(char* into, std::size_t room) {
   ssize_t got;

@@ -8,14 +8,17 @@
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <new>
 
 #include "app/Unit1.h"
 #include "merge/Transfer.h"
+#include "platform/ReplaceFile.h"
 #include "records/KarvonFormat.h"
 #include "support/FakeDialogs.h"
 #include "support/TestFiles.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/ProgramFolder.h"
+#include "widgets/Application.h"
 
 namespace {
 
@@ -460,12 +463,48 @@ TEST_F(Handlers, FailedSaveChangesNothingOnTheWindow) {
   EXPECT_TRUE(form.Button4->isEnabled());
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("outside.txt"))));
 
+  // Another save holds the folder: after a while, the merged file's
+  // creation error, and the window as it was for another click.
+  {
+    platform::TSaveFolder other;
+    ASSERT_TRUE(other.Open(dir.filePath(QStringLiteral("Osszefuzott")).toStdString()).Ok());
+    ASSERT_TRUE(other.Lock(std::chrono::milliseconds(0)).Ok());
+    form.LabeledEdit4->setText(QStringLiteral("held.txt"));
+    Click(form.Button4);
+    ASSERT_EQ(dialogs.errors.size(), 2);
+    EXPECT_EQ(dialogs.errors[1], QStringLiteral("Unable to create file \"") + dir.path() +
+                                     QStringLiteral("/Osszefuzott/held.txt\": A mappát egy másik "
+                                                    "mentés tartja zárolva.") +
+                                     kPress);
+    EXPECT_TRUE(form.Button4->isEnabled());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Osszefuzott/held.txt"))));
+  }
+
+  // The merged file cannot be created and the log's folder is missing: the
+  // merged file's error, the first of the pair.
+  QDir(dir.filePath(QStringLiteral("log"))).removeRecursively();
+  QDir(dir.path()).mkpath(QStringLiteral("Osszefuzott/taken"));
+  form.LabeledEdit4->setText(QStringLiteral("taken"));
+  Click(form.Button4);
+  ASSERT_EQ(dialogs.errors.size(), 3);
+  EXPECT_TRUE(dialogs.errors[2].startsWith(QStringLiteral("Unable to create file \"") + dir.path() +
+                                           QStringLiteral("/Osszefuzott/taken\": ")))
+      << dialogs.errors[2].toStdString();
+
   QDir(dir.filePath(QStringLiteral("Osszefuzott"))).removeRecursively();
   form.LabeledEdit4->setText(QStringLiteral("x.txt"));
   Click(form.Button4);
-  EXPECT_EQ(dialogs.errors.size(), 2);
+  EXPECT_EQ(dialogs.errors.size(), 4);
   EXPECT_EQ(form.LabeledEdit4->text(), QStringLiteral("x.txt"));
   EXPECT_EQ(Records().Count(), 4);
+}
+
+// Memory that cannot be had is the toolkit's own words in the error dialog,
+// not the library's class name.
+TEST(ErrorHandling, OutOfMemoryInWords) {
+  TFakeDialogs dialogs;
+  RunHandler([] { throw std::bad_alloc(); });
+  EXPECT_EQ(dialogs.errors, QStringList{QStringLiteral("Out of memory.") + kPress});
 }
 
 }  // namespace

@@ -17,11 +17,15 @@ QStringList CaseFolders() {
       .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The files under `root`, by their paths from it.
+// The files under `root`, by their paths from it, but for the files the
+// folders' locks are taken on.
 QStringList FilesUnder(const QString& root) {
   QStringList files;
   QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+  while (it.hasNext()) {
+    const QString file = QDir(root).relativeFilePath(it.next());
+    if (!file.endsWith(QStringLiteral("/.oxbelt.lock"))) files << file;
+  }
   files.sort();
   return files;
 }

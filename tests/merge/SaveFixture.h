@@ -13,6 +13,7 @@
 
 #include "merge/Save.h"
 #include "merge/TransferFixture.h"
+#include "platform/TemporaryNames.h"
 #include "support/ErrorOf.h"
 #include "support/RecordedControls.h"
 #include "toolkit/FileWriter.h"
@@ -65,10 +66,14 @@ class SaveTest : public testing::Test {
     StoreMergedLines(records, expected);
     return expected.Text();
   }
-  // Every entry of an output folder, dot files too.
+  // Every entry of an output folder, dot files too, but for the file the
+  // folder's lock is taken on.
   QStringList Entries(const char* sub) {
-    return QDir(dir.filePath(QString::fromUtf8(sub)))
-        .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
+    QStringList entries =
+        QDir(dir.filePath(QString::fromUtf8(sub)))
+            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
+    entries.removeAll(QString::fromUtf8(platform::kLockFileName));
+    return entries;
   }
 
   QTemporaryDir dir;
@@ -76,4 +81,41 @@ class SaveTest : public testing::Test {
   const std::string delimiter = PathDelimiter().toStdString();
   TTable records;
   TRecordedControls state;
+};
+
+// A pair saved over an older one, told apart by their bytes.
+class SavePairTest : public SaveTest {
+ protected:
+  void SetUp() override {
+    SaveTest::SetUp();
+    state.saveName = "p.txt";
+    AddRecords(newRecords, {"0000009"});
+  }
+  // The old pair saved, the files' bytes kept.
+  void SaveOldPair() {
+    state.log = {"old"};
+    ASSERT_EQ(Save(), "");
+    oldMerged = FileBytes(Merged("p.txt"));
+    state.log = {"new"};
+    state.reset = false;
+  }
+  // What the pair on disk is: "old", "new", "none", or "mixed".
+  std::string Pair() {
+    TStringList expected;
+    StoreMergedLines(newRecords, expected);
+    const std::string merged = FileBytes(Merged("p.txt")), log = FileBytes(Log("p.txt.log"));
+    if (merged == oldMerged && log == "old\r\n") return "old";
+    if (merged == expected.Text() && log == "new\r\n") return "new";
+    if (merged == "<missing>" && log == "<missing>") return "none";
+    return "mixed";
+  }
+  std::string SaveNew(TFileIo& disk) {
+    TSaveOptions options;
+    options.io = &disk;
+    const std::string error = ErrorOf([&] { RunSave(newRecords, folder, state, options); });
+    return error == "no error" ? std::string() : error;
+  }
+
+  TTable newRecords;
+  std::string oldMerged = "<missing>";
 };

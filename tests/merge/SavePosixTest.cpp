@@ -1,21 +1,18 @@
-// Saving on POSIX: permission bits, symbolic links, names that are not UTF-8.
+// Saving on POSIX: symbolic links, names that are not UTF-8, file modes, a
+// save killed at each step, and a lock that outsiders cannot take.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <set>
+
 #include "merge/SaveFixture.h"
+#include "platform/ReplaceFile.h"
 
 namespace {
-
-TEST_F(SaveTest, ReplacedFileKeepsItsPermissions) {
-  state.saveName = "same.txt";
-  PutBytes(Merged(state.saveName), std::string(100000, 'o'));
-  ::chmod(Merged(state.saveName).c_str(), 0640);
-  RunSave(records, folder, state);
-  struct stat status {};
-  ASSERT_EQ(::stat(Merged(state.saveName).c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
-}
 
 // A link at either name is replaced by the new file; what it points to is
 // never touched, and nothing is created where a dangling one points.
@@ -65,6 +62,105 @@ TEST_F(SaveTest, NamesAreKeptAsBytes) {
     EXPECT_EQ(FileBytes(Merged(name)), MergedText());
     EXPECT_EQ(FileBytes(Log(name + ".log")), name + "\r\n");
   }
+}
+
+// A saved file's mode is the policy's, never that of the file it replaces
+// (one set to 1777 would make every later save world-writable): what the
+// umask leaves of 0666, without write for others, and without what the
+// folder does not give others or the group.
+TEST_F(SaveTest, ModeComesFromThePolicyNotTheReplacedFile) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer sets modes through std::filesystem, checked on POSIX";
+#endif
+  const struct {
+    mode_t folder, umask, expected;
+  } cases[] = {
+      {02770, 002, 0660},  // the package's folders: the group's only
+      {02775, 002, 0664}, {0755, 022, 0644},
+      {0755, 000, 0644},  // no write for the group where the folder has none
+      {0777, 000, 0664},  // never write for others
+      {0700, 077, 0600},
+  };
+  state.saveName = "mode.txt";
+  for (const auto& c : cases) {
+    ASSERT_EQ(::chmod((folder + "Osszefuzott").c_str(), c.folder), 0);
+    ASSERT_EQ(::chmod((folder + "log").c_str(), c.folder), 0);
+    PutBytes(Merged(state.saveName), "previous");
+    PutBytes(Log("mode.txt.log"), "previous");
+    ASSERT_EQ(::chmod(Merged(state.saveName).c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(Log("mode.txt.log").c_str(), 06666), 0);
+    const mode_t previous = ::umask(c.umask);
+    const std::string error = Save();
+    ::umask(previous);
+    ASSERT_EQ(error, "");
+    for (const std::string& path : {Merged(state.saveName), Log("mode.txt.log")}) {
+      struct stat status {};
+      ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, c.expected)
+          << std::oct << "folder " << c.folder << ", umask " << c.umask << ": " << path;
+    }
+  }
+}
+
+// The same save killed at each step, in a process of its own: the next
+// save into the folders (of another name) finds the pair old or new, never
+// mixed, and leaves no temporary behind.
+TEST_F(SavePairTest, AKillAtAnyStepIsCompletedOrUndoneByTheNextSave) {
+  std::set<std::string> outcomes;
+  for (int at = 0;; ++at) {
+    SaveOldPair();
+    const std::string command =
+        "exec '" + std::string(OXBELT_SAVE_KILLED_AT) + "' '" + folder + "' " + std::to_string(at);
+    const int status = std::system(command.c_str());
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(Pair(), "new");
+      EXPECT_GT(at, 5);
+      break;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << at;
+    TRecordedControls other;
+    other.saveName = "other.txt";
+    ASSERT_EQ(ErrorOf([&] { RunSave(records, folder, other); }), "no error") << at;
+    const std::string pair = Pair();
+    EXPECT_TRUE(pair == "old" || pair == "new") << "killed at step " << at << ": " << pair;
+    outcomes.insert(pair);
+    EXPECT_EQ(Entries("Osszefuzott"),
+              (QStringList{QStringLiteral("other.txt"), QStringLiteral("p.txt")}))
+        << "killed at step " << at;
+    EXPECT_EQ(Entries("log"),
+              (QStringList{QStringLiteral("other.txt.log"), QStringLiteral("p.txt.log")}))
+        << "killed at step " << at;
+  }
+  EXPECT_EQ(outcomes, (std::set<std::string>{"old", "new"}))
+      << "kills before and after the renames";
+}
+
+// Someone who may read the folder but not write it cannot take its lock, so
+// cannot hold a writer's save: tried as an ordinary user in a child process.
+TEST_F(SaveTest, OnlyTheFoldersWritersCanTakeItsLock) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer's lock file exists only while a save holds it";
+#endif
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+  ASSERT_EQ(::chmod((folder + "Osszefuzott").c_str(), 02775), 0);
+  state.saveName = "first.txt";
+  ASSERT_EQ(Save(), "");  // the lock's file stands from now on
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    platform::TSaveFolder outsider;
+    if (!outsider.Open(folder + "Osszefuzott").Ok()) ::_exit(3);  // reading is allowed
+    const platform::TStatus locked = outsider.Lock(std::chrono::milliseconds(0));
+    ::_exit(locked.Ok() ? 0 : locked.IsBusy() ? 4 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5) << "0: the outsider took the lock";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
 #include "support/RecordedControls.h"
+#include "support/SteppedDisk.h"
 #include "support/SystemWords.h"
 #include "support/TestFiles.h"
 #include "toolkit/FileWriter.h"
@@ -79,6 +80,7 @@ TEST_F(SaveTest, MissingFoldersFailWithTheCreationError) {
   EXPECT_EQ(Save(), "Unable to create file \"" + Log("x.txt.log") +
                         "\": " + SystemWords(TCause::kNoSuchFolder));
   EXPECT_FALSE(Exists(Merged("x.txt")));
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList()) << "no temporary, no journal left";
   EXPECT_FALSE(state.reset);
   EXPECT_TRUE(state.messages.empty());
   EXPECT_FALSE(Exists(folder + "log")) << "folders are never created";
@@ -86,6 +88,15 @@ TEST_F(SaveTest, MissingFoldersFailWithTheCreationError) {
   ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("Osszefuzott"))).removeRecursively());
   EXPECT_EQ(Save(), "Unable to create file \"" + Merged("x.txt") +
                         "\": " + SystemWords(TCause::kNoSuchFolder));
+}
+
+// Without the program's folder there is nowhere to save: never a folder
+// made up (the working folder, the root).
+TEST_F(SaveTest, WithoutAProgramFolderNothingIsSaved) {
+  state.saveName = "x.txt";
+  EXPECT_EQ(ErrorOf([&] { RunSave(records, "", state); }),
+            "Unable to create file \"Osszefuzott/x.txt\": A program mappája nem állapítható meg.");
+  EXPECT_FALSE(state.reset);
 }
 
 // The operating system's words, with the prefix of the step that failed.
@@ -154,18 +165,47 @@ TEST_F(SaveTest, RefusesNamesThatLeaveTheFolders) {
   EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/../escape.txt")));
 }
 
-// Temporaries a killed save left behind are removed by the next save; other
-// files are left alone.
-TEST_F(SaveTest, StaleTemporariesAreRemoved) {
-  const std::string stale = std::string(platform::kTemporaryPrefix) + "a1B2c3";
-  PutBytes(Merged(stale), "partial");
-  PutBytes(Log(stale), "partial");
-  PutBytes(Merged(".oxbelt-notes.txt"), "kept");  // not the temporaries' form
-  state.saveName = "n.txt";
+// A save removes only the temporaries its journal names: a file of the
+// temporaries' form that a save did not make (a merged file saved under
+// such a name, say) stays, and so does its log.
+TEST_F(SaveTest, FilesOfTheTemporaryFormThatNoSaveMadeAreKept) {
+  const std::string likeTemporary = std::string(platform::kTemporaryPrefix) + "a1B2c3";
+  PutBytes(Log(likeTemporary), "not a save's");
+  state.saveName = likeTemporary;
+  state.log = {"first"};
   ASSERT_EQ(Save(), "");
-  EXPECT_FALSE(Exists(Merged(stale)));
-  EXPECT_FALSE(Exists(Log(stale)));
-  EXPECT_EQ(FileBytes(Merged(".oxbelt-notes.txt")), "kept");
+  state.saveName = "n.txt";
+  state.log = {"second"};
+  ASSERT_EQ(Save(), "");
+  EXPECT_EQ(FileBytes(Merged(likeTemporary)), MergedText());
+  EXPECT_EQ(FileBytes(Log(likeTemporary + ".log")), "first\r\n");
+  EXPECT_EQ(FileBytes(Log(likeTemporary)), "not a save's");
+  EXPECT_EQ(Entries("Osszefuzott"),
+            (QStringList{QString::fromStdString(likeTemporary), QStringLiteral("n.txt")}));
+}
+
+// The names of the save's own files are no save names.
+TEST_F(SaveTest, RefusesTheNamesOfTheSavesOwnFiles) {
+  for (const std::string name : {".oxbelt-journal", ".oxbelt.lock"}) {
+    state.saveName = name;
+    EXPECT_EQ(Save(), "Unable to create file \"" + Merged(name) +
+                          "\": Ezt a nevet a program a saját fájljának tartja fenn.");
+  }
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList());
+}
+
+// The merged file is the first of the pair: when it cannot be created and
+// the log's folder is missing too, its error is the one shown.
+TEST_F(SaveTest, TheMergedFilesErrorComesBeforeAMissingLogFolders) {
+  ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("log"))).removeRecursively());
+  state.saveName = std::string(256, 'n');
+  EXPECT_EQ(Save(), "Unable to create file \"" + Merged(state.saveName) +
+                        "\": " + SystemWords(TCause::kNameTooLong));
+  ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("Osszefuzott"))).mkpath(QStringLiteral("dir")));
+  state.saveName = "dir";
+  EXPECT_EQ(Save(),
+            "Unable to create file \"" + Merged("dir") + "\": " + SystemWords(TCause::kIsAFolder));
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("dir")}) << "nothing written";
 }
 
 TEST_F(SaveTest, FullDiskKeepsThePreviousMergedFile) {
@@ -274,6 +314,89 @@ TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
   EXPECT_EQ(Save(), "List index (20) out of bounds");
   EXPECT_TRUE(FileBytes(Merged(state.saveName)) == written) << "the previous file is kept";
   EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("big.txt")}) << "no temporary";
+}
+
+// Every step of a save failing in turn: the journal, each file's sync, each
+// second name, each folder sync (before and after the renames), each
+// rename. After each the folders hold the previous pair whole (or none,
+// where there was none), nothing else, and the step's error is shown.
+TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
+  for (const bool withOldPair : {true, false}) {
+    int at = 0;
+    for (;; ++at) {
+      if (withOldPair) {
+        SaveOldPair();
+      } else {
+        QFile::remove(QString::fromStdString(Merged("p.txt")));
+        QFile::remove(QString::fromStdString(Log("p.txt.log")));
+        oldMerged = "<missing>";
+        state.log = {"new"};
+        state.reset = false;
+      }
+      TSteppedDisk disk;
+      disk.at = at;
+      const std::string error = SaveNew(disk);
+      if (disk.steps <= at) {
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(Pair(), "new");
+        break;
+      }
+      const std::string what = disk.failed + (withOldPair ? " over the old pair" : "");
+      const QStringList pair = withOldPair ? QStringList{QStringLiteral("p.txt")} : QStringList();
+      const QStringList logs =
+          withOldPair ? QStringList{QStringLiteral("p.txt.log")} : QStringList();
+      if (disk.failedStep == TFileIo::TStep::kCleanUp) {
+        // The new pair stands: the save succeeded, and the second names it
+        // could not remove go with the next save.
+        EXPECT_EQ(error, "") << what;
+        EXPECT_EQ(Pair(), "new") << what;
+        state.saveName = "q.txt";
+        ASSERT_EQ(Save(), "");
+        state.saveName = "p.txt";
+        EXPECT_EQ(Entries("Osszefuzott"),
+                  (QStringList{QStringLiteral("p.txt"), QStringLiteral("q.txt")}));
+        EXPECT_EQ(Entries("log"),
+                  (QStringList{QStringLiteral("p.txt.log"), QStringLiteral("q.txt.log")}));
+        QFile::remove(QString::fromStdString(Merged("q.txt")));
+        QFile::remove(QString::fromStdString(Log("q.txt.log")));
+        continue;
+      }
+      EXPECT_EQ(Pair(), withOldPair ? "old" : "none") << what;
+      const bool journal = at == 0;
+      const bool aboutLog = disk.failed.find(delimiter + "log" + delimiter) != std::string::npos;
+      EXPECT_EQ(error,
+                std::string(journal ? "Unable to create file \"" : "Unable to write file \"") +
+                    (aboutLog ? Log("p.txt.log") : Merged("p.txt")) + "\": " + std::strerror(EIO))
+          << what;
+      EXPECT_FALSE(state.reset) << what;
+      EXPECT_EQ(Entries("Osszefuzott"), pair) << what << ": no temporary, no journal left";
+      EXPECT_EQ(Entries("log"), logs) << what;
+    }
+    // The journal, two files' syncs, two second names (with an old pair),
+    // two folders synced before and after the two renames, the clean-up.
+    EXPECT_EQ(at, withOldPair ? 12 : 10);
+  }
+}
+
+// A lock another save holds: the save waits a while, then fails with the
+// merged file's creation error and writes nothing; the lock of the log's
+// folder the same.
+TEST_F(SaveTest, AFolderHeldByAnotherSaveFailsAfterAWhile) {
+  state.saveName = "held.txt";
+  TSaveOptions brief;
+  brief.lockPatience = std::chrono::milliseconds(300);
+  for (const char* held : {"Osszefuzott", "log"}) {
+    platform::TSaveFolder other;
+    ASSERT_TRUE(other.Open(folder + held).Ok());
+    ASSERT_TRUE(other.Lock(std::chrono::milliseconds(0)).Ok()) << held;
+    EXPECT_EQ(Save(brief), "Unable to create file \"" + Merged("held.txt") +
+                               "\": A mappát egy másik mentés tartja zárolva.")
+        << held;
+    EXPECT_FALSE(state.reset);
+    EXPECT_EQ(Entries("Osszefuzott"), QStringList()) << held;
+    EXPECT_EQ(Entries("log"), QStringList()) << held;
+  }
+  ASSERT_EQ(Save(brief), "") << "free again once the other lets go";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -82,12 +83,14 @@ TEST_F(Robustness, HugeSingleLineAndTenMillionEmptyLines) {
   WriteBytes(csv, huge);
   TRun run = Batch();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "oxbelt-batch: List index (1) out of bounds.\n") << "one field: no weight column";
+  EXPECT_EQ(run.err, "oxbelt-batch: List index (1) out of bounds.\n")
+      << "one field: no weight column";
   WriteBytes(csv, huge + ";12\r\n");
   run = Batch();
   EXPECT_EQ(run.status, 1);
   // The message quotes the whole 200 MB text; compared without printing it.
-  EXPECT_TRUE(run.err == "oxbelt-batch: \"" + huge + "\" is an invalid integer.\n") << run.err.size();
+  EXPECT_TRUE(run.err == "oxbelt-batch: \"" + huge + "\" is an invalid integer.\n")
+      << run.err.size();
 
   WriteBytes(karvon, huge);
   WriteBytes(csv, "1;1\r\n");
@@ -101,7 +104,8 @@ TEST_F(Robustness, HugeSingleLineAndTenMillionEmptyLines) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("Karvon sorok (tesztsorok nélkül): 10000000\nCSV sorok: 10000000\n"),
             std::string::npos);
-  EXPECT_EQ(run.err, "oxbelt-batch: List index (1) out of bounds.\n") << "an empty CSV line has no weight column";
+  EXPECT_EQ(run.err, "oxbelt-batch: List index (1) out of bounds.\n")
+      << "an empty CSV line has no weight column";
 }
 
 TEST_F(Robustness, InputsThatAreNoRegularFiles) {
@@ -130,9 +134,19 @@ TEST_F(Robustness, OutputFoldersMissingReadOnlyOrFull) {
   QDir(out + QStringLiteral("/log")).removeRecursively();
   TRun run = Batch();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("oxbelt-batch: Unable to create file \"" + out.toStdString() + "/log/m.txt.log\": ", 0),
-            0u)
+  EXPECT_EQ(
+      run.err.rfind(
+          "oxbelt-batch: Unable to create file \"" + out.toStdString() + "/log/m.txt.log\": ", 0),
+      0u)
       << run.err;
+  // The merged file is the first of the pair: its own error comes first.
+  ASSERT_TRUE(QFile::remove(out + QStringLiteral("/Osszefuzott/m.txt")));
+  ASSERT_TRUE(QDir(out).mkpath(QStringLiteral("Osszefuzott/m.txt")));
+  run = Batch();
+  EXPECT_EQ(run.err, "oxbelt-batch: Unable to create file \"" + out.toStdString() +
+                         "/Osszefuzott/m.txt\": Is a directory.\n");
+  QDir(out).rmdir(QStringLiteral("Osszefuzott/m.txt"));
+  WriteBytes(out + QStringLiteral("/Osszefuzott/m.txt"), previous);
   QDir(out).mkpath(QStringLiteral("log"));
 
   if (geteuid() != 0) {
@@ -217,8 +231,9 @@ TEST_F(Robustness, FullDiskAtTheLogKeepsBothPreviousFiles) {
   const std::string merged = ReadBytes(small + QStringLiteral("/Osszefuzott/m.txt"));
   const std::string log = ReadBytes(small + QStringLiteral("/log/m.txt.log"));
   const QDir::Filters all = QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden;
-  const QStringList left = QDir(small + QStringLiteral("/Osszefuzott")).entryList(all) +
-                           QDir(small + QStringLiteral("/log")).entryList(all);
+  QStringList left = QDir(small + QStringLiteral("/Osszefuzott")).entryList(all) +
+                     QDir(small + QStringLiteral("/log")).entryList(all);
+  left.removeAll(QStringLiteral(".oxbelt.lock"));  // the folders' locks stay
   umount(small.toLocal8Bit().constData());
   EXPECT_EQ(process.exitCode(), 1);
   EXPECT_EQ(err, "oxbelt-batch: Unable to write file \"" + small.toStdString() +
@@ -269,6 +284,60 @@ TEST_F(Robustness, CountsAtThe32BitLimits) {
     EXPECT_EQ(run.status, c.status) << c.testRows;
     EXPECT_EQ(run.err, "oxbelt-batch: " + c.err) << c.testRows;
   }
+}
+
+// The program's folder is taken as the system's bytes: from a folder whose
+// name is not UTF-8 the files go beside the program, never to the root of
+// the file system; an empty --out is a usage error, not the root either.
+TEST_F(Robustness, ProgramFolderAsBytesAndNoEmptyOut) {
+  const TRun run = Batch({QStringLiteral("--out"), QString()});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "oxbelt-batch: --out takes a folder, not an empty name.\nTry 'oxbelt-batch --help'.\n");
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer takes the program's file from Qt, as text";
+#endif
+  const std::string program = dir.path().toStdString() + "/prog\xff/bin";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.path().toStdString() + "/prog")));
+  ASSERT_EQ(::mkdir((dir.path().toStdString() + "/prog\xff").c_str(), 0755), 0);
+  for (const std::string sub : {"", "/Osszefuzott", "/log"}) {
+    ASSERT_EQ(::mkdir((program + sub).c_str(), 0755), 0) << sub;
+  }
+  const std::string copy = program + "/oxbelt-batch";
+  ASSERT_EQ(std::system(("cp '" + std::string(OXBELT_BATCH_PATH) + "' '" + copy + "'").c_str()), 0);
+  const std::string inputs = "'" + karvon.toStdString() + "' '" + csv.toStdString() +
+                             "' --column 2 --test-rows 2 --name m.txt";
+  EXPECT_EQ(std::system(("'" + copy + "' " + inputs + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(ReadBytes(program + "/log/m.txt.log"), "3->3\r\n");
+  EXPECT_FALSE(ReadBytes(program + "/Osszefuzott/m.txt").empty());
+}
+
+// Memory that cannot be had (an address-space limit below what the input
+// needs) is the toolkit's "Out of memory.", and nothing is written.
+TEST_F(Robustness, OutOfMemoryInWords) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any such limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any such limit";
+#endif
+#endif
+  std::string many;
+  while (many.size() < (std::size_t{96} << 20)) many += KarvonLine("0000001", "") + "\r\n";
+  WriteBytes(karvon, many);
+  const std::string command = "ulimit -v 120000; exec '" + std::string(OXBELT_BATCH_PATH) + "' '" +
+                              karvon.toStdString() + "' '" + csv.toStdString() +
+                              "' --column 2 --out '" + out.toStdString() +
+                              "' --name m.txt 2>&1 >/dev/null";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string err;
+  char block[512];
+  while (std::fgets(block, sizeof block, pipe) != nullptr) err += block;
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_EQ(err, "oxbelt-batch: " + karvon.toStdString() + ": Out of memory.\n");
+  EXPECT_TRUE(QDir(out + QStringLiteral("/Osszefuzott")).entryList(QDir::Files).isEmpty());
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <QDir>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
 
 #include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
@@ -168,6 +171,105 @@ TEST(TextFileReader, OpenErrorsNameTheCause) {
   EXPECT_EQ(message(dir.filePath(QStringLiteral("missing.txt"))), "File not found");
   EXPECT_EQ(message(dir.filePath(QStringLiteral("no-folder/missing.txt"))), "Invalid filename");
   EXPECT_EQ(message(dir.path()), "Access denied");  // a folder
+}
+
+// A disk on which the file is changed once, by `change`, just before the
+// read that would go past byte `at` of it (reads are cut there), as another
+// program writing it at that moment would.
+class TChangingDisk : public TFailingFileIo {
+ public:
+  std::uint64_t at = 0;
+  std::function<void()> change;
+
+  std::int64_t Read(platform::TInputFile& file, char* into, std::size_t room) override {
+    return Reached(room, 0, [&] { return file.Read(into, room); });
+  }
+  std::int64_t ReadAt(platform::TInputFile& file, std::uint64_t offset, char* into,
+                      std::size_t room) override {
+    return Reached(room, offset, [&] { return file.ReadAt(offset, into, room); });
+  }
+
+ private:
+  template <typename TRead>
+  std::int64_t Reached(std::size_t& room, std::uint64_t offset, const TRead& read) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      const std::uint64_t from = offset > 0 ? offset : done_;
+      if (!changed_ && from >= at) {
+        changed_ = true;
+        change();
+      } else if (!changed_ && from + room > at) {
+        room = static_cast<std::size_t>(at - from);
+      }
+    }
+    const std::int64_t got = read();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (offset == 0 && got > 0) done_ += static_cast<std::uint64_t>(got);
+    return got;
+  }
+  std::mutex mutex_;
+  std::uint64_t done_ = 0;
+  bool changed_ = false;
+};
+
+// A file that changes while it is read is no file's bytes: truncated and
+// written anew (shorter, or to the same size), grown, or another file put
+// under its name, at the start, the middle or the end of the read, the load
+// gives its whole lines read and then fails with the read error, never an
+// early end taken for the file's. Read in order and, for a large file, in
+// two parts at once.
+TEST(TextFileReader, FileChangedWhileItIsReadFailsTheRead) {
+  TScratchFolder dir;
+  const std::string path = dir.filePath(QStringLiteral("input.txt")).toStdString();
+  std::string large;
+  for (int i = 0; large.size() < (std::size_t{5} << 20); ++i) {
+    large += "line " + std::to_string(i) + std::string(60, 'x') + "\r\n";
+  }
+  const auto rewrite = [&](const std::string& bytes, std::ios::openmode how) {
+    std::ofstream file(std::filesystem::u8path(path), std::ios::binary | how);
+    ASSERT_TRUE(file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+  };
+  for (const bool inParts : {false, true}) {
+    const std::string bytes = inParts ? large : "first\r\nsecond\r\nthird\r\n";
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"written anew, shorter", [&] { rewrite("new\r\n", std::ios::trunc); }},
+        {"written anew, same size",
+         [&] { rewrite(std::string(bytes.size() - 2, 'n') + "\r\n", std::ios::trunc); }},
+        {"grown", [&] { rewrite("more\r\n", std::ios::app); }},
+        {"replaced",
+         [&] {
+           const std::string other = path + ".new";
+           WriteBytes(QString::fromStdString(other), bytes);
+           ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+      for (const std::uint64_t at :
+           {std::uint64_t{0}, bytes.size() / 2, std::uint64_t{bytes.size()}}) {
+        WriteBytes(QString::fromStdString(path), bytes);
+        // Written a while ago, so that a rewrite within the clock's tick is
+        // seen by its time too.
+        const std::filesystem::path name = std::filesystem::u8path(path);
+        std::filesystem::last_write_time(
+            name, std::filesystem::last_write_time(name) - std::chrono::hours(24 * 365));
+        TChangingDisk disk;
+        if (inParts) disk.readPartsFrom = 1;
+        disk.at = at;
+        disk.change = change;
+        TTextFileReader reader(path, disk);
+        std::size_t lines = 0;
+        const std::string error = ErrorOf<EInOutError>([&] {
+          while (!reader.Eof()) {
+            reader.ReadLine();
+            ++lines;
+          }
+        });
+        EXPECT_EQ(error, "Disk read error")
+            << what << " at byte " << at << (inParts ? ", read in parts" : "") << ", after "
+            << lines << " lines";
+      }
+    }
+  }
 }
 
 }  // namespace

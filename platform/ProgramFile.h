@@ -1,0 +1,13 @@
+#pragma once
+// Where the running program's file is.
+
+#include <string>
+
+namespace platform {
+
+// The running program's file, its name as the system spells it (bytes,
+// never decoded and encoded again), links resolved; empty when the system
+// cannot tell.
+std::string ProgramFile();
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// A disk whose save steps (see TFileIo::TStep) fail, or stop the process,
+// at one step; the steps are counted from 0.
+
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "toolkit/FileIo.h"
+
+class TSteppedDisk : public TFileIo {
+ public:
+  int at = -1;        // the step that fails; -1: none
+  bool kill = false;  // stop the process there instead of failing the step
+  int error = EIO;
+  int steps = 0;
+  std::string failed;  // "step path" of the step that failed
+  TStep failedStep = TStep::kJournal;
+
+  platform::TStatus BeforeStep(TStep step, const std::string& path) override {
+    const std::lock_guard<std::mutex> lock(mutex_);  // the two files finish at once
+    if (steps++ != at) return {};
+    if (kill) {
+#if defined(SIGKILL)
+      std::raise(SIGKILL);
+#else
+      std::abort();  // no destructors, no clean-up: as a kill
+#endif
+    }
+    failedStep = step;
+    failed = std::to_string(static_cast<int>(step)) + " " + path;
+    return platform::TStatus::FromErrno(error);
+  }
+
+ private:
+  std::mutex mutex_;
+};
