@@ -9,6 +9,8 @@ namespace platform {
 
 struct TInputFile::TImpl {
   HANDLE handle = INVALID_HANDLE_VALUE;
+  std::wstring name;
+  BY_HANDLE_FILE_INFORMATION opened{};
   std::uint64_t size = 0;
   std::uint64_t position = 0;  // where Read() goes on
 };
@@ -73,11 +75,41 @@ TOpenResult TInputFile::Open(const std::string& path, const std::function<void()
     return TOpenResult::kAccessDenied;
   }
   impl_->handle = handle;
+  impl_->name = name;
+  impl_->opened = information;
   impl_->size = static_cast<std::uint64_t>(size.QuadPart);
   return TOpenResult::kOpened;
 }
 
 std::uint64_t TInputFile::Size() const { return impl_->size; }
+
+// Shared for reading only, the open file cannot be written, truncated,
+// renamed or replaced by another Windows program while it is read; the
+// check is the same as on POSIX all the same (a file's times can still be
+// set, and a file server need not keep to the sharing): size, time of last
+// write, and the file under the name (volume and file index).
+bool TInputFile::Unchanged() const {
+  BY_HANDLE_FILE_INFORMATION now{};
+  if (!::GetFileInformationByHandle(impl_->handle, &now)) return false;
+  const BY_HANDLE_FILE_INFORMATION& opened = impl_->opened;
+  if (now.nFileSizeHigh != opened.nFileSizeHigh || now.nFileSizeLow != opened.nFileSizeLow ||
+      now.ftLastWriteTime.dwLowDateTime != opened.ftLastWriteTime.dwLowDateTime ||
+      now.ftLastWriteTime.dwHighDateTime != opened.ftLastWriteTime.dwHighDateTime) {
+    return false;
+  }
+  // Asking for no access, the name is opened whatever the sharing.
+  const HANDLE named =
+      ::CreateFileW(impl_->name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION there{};
+  const bool same = ::GetFileInformationByHandle(named, &there) &&
+                    there.dwVolumeSerialNumber == opened.dwVolumeSerialNumber &&
+                    there.nFileIndexHigh == opened.nFileIndexHigh &&
+                    there.nFileIndexLow == opened.nFileIndexLow;
+  ::CloseHandle(named);
+  return same;
+}
 
 std::int64_t TInputFile::Read(char* into, std::size_t room) {
   const std::int64_t got = ReadFrom(impl_->handle, impl_->position, into, room);

@@ -1,14 +1,26 @@
 // Replacing files on Windows. Names go to the system as UTF-16. The new
-// file is written under a temporary name beside its target, flushed to disk
-// (FlushFileBuffers) and moved onto the target with MoveFileExW, replacing
-// it, written through; a link or junction at the target's name is replaced
-// itself, never followed. The folder's lock is LockFileEx on a lock file in
-// it, let go with the handle (also when the process is killed), and the file
-// removed with its last handle.
+// file is written under the caller's temporary name beside its target,
+// flushed to disk (FlushFileBuffers) and moved onto the target with
+// MoveFileExW, replacing it, written through; a link or junction at the
+// target's name is replaced itself, never followed. The folder's lock is
+// LockFileEx on a lock file in it, let go with the handle (also when the
+// process is killed), and the file removed with its last handle.
+//
+// A new file's mode has no meaning here: it takes the access the folder's
+// inheritable ACL gives (Windows has no umask and no bits for the group or
+// others), so the header's mode policy is the folder's ACL on this system.
+// Windows has no sync of a folder's entries: a move is written through
+// instead, and a file's own flush takes its entry with it.
 #include "platform/ReplaceFile.h"
+
+#include <thread>
 
 #include "platform/WindowsNames.h"
 #include "platform/windows/Text.h"
+
+// The cause of the last failed call as the kernel gave it (ntdll; MinGW's
+// headers lack it).
+extern "C" LONG NTAPI RtlGetLastNtStatus();
 
 namespace platform {
 
@@ -16,8 +28,6 @@ using windows::FromError;
 using windows::FromLastError;
 
 namespace {
-const wchar_t kLockName[] = L".oxbelt.lock";
-
 void CloseQuietly(HANDLE& handle) {
   if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
   handle = INVALID_HANDLE_VALUE;
@@ -28,6 +38,20 @@ void CloseQuietly(HANDLE& handle) {
 DWORD AttributesAt(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
 
 constexpr DWORD kFolderLink = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+
+// STATUS_DELETE_PENDING: a file that goes once its last handle is closed
+// refused an open, which Windows reports as "Access denied".
+constexpr LONG kDeletePending = static_cast<LONG>(0xC0000056);
+
+// ERROR_STOPPED_ON_SYMLINK, which MinGW's headers lack.
+constexpr DWORD kStoppedOnLink = 681;
+
+// Errors of a file system that has no second names of a file (FAT, exFAT,
+// some network shares), or no more of them for this file.
+bool NoHardLinks(DWORD error) {
+  return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_TOO_MANY_LINKS || error == ERROR_CALL_NOT_IMPLEMENTED;
+}
 }  // namespace
 
 struct TSaveFolder::TImpl {
@@ -80,28 +104,47 @@ TStatus TSaveFolder::Open(const std::string& folder) {
   return {};
 }
 
-TStatus TSaveFolder::Lock() {
+TStatus TSaveFolder::Lock(std::chrono::milliseconds patience) {
   // The lock file goes when the last save that has it open lets go: nothing
-  // is left beside the saved files. One that is going away as it is opened
-  // refuses the open for a moment; the next try makes a new one.
-  const std::wstring path = impl_->folder + kLockName;
+  // is left beside the saved files. Once the save that opened it first has
+  // let go, the file is going away while a later one still holds it, and
+  // Windows refuses to open it ("Access denied") until that one lets go
+  // too: a wait as for the lock itself.
+  const auto until = std::chrono::steady_clock::now() + patience;
+  std::wstring path;
+  impl_->Child(kLockFileName, path);
   HANDLE lock = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; lock == INVALID_HANDLE_VALUE; ++attempt) {
+  for (;;) {
     // Opened for writing and shared with writers only: one who may not
-    // write it (the folder's readers) can neither create it nor open it
-    // while a save holds it, so cannot hold the lock either.
+    // write the folder can neither create it nor open it while a save
+    // holds it, so cannot hold the lock nor keep a writer waiting.
     lock = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (lock != INVALID_HANDLE_VALUE) break;
     const DWORD error = ::GetLastError();
-    if (error != ERROR_ACCESS_DENIED || attempt == 100) return FromError(error);
-    ::Sleep(10);
+    if (error != ERROR_ACCESS_DENIED || ::RtlGetLastNtStatus() != kDeletePending) {
+      return FromError(error);
+    }
+    if (std::chrono::steady_clock::now() >= until) return TStatus::Busy();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  OVERLAPPED first{};
-  if (!::LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first)) {
+  // The lock belongs to the handle: two saves of one process exclude each
+  // other too.
+  for (;;) {
+    OVERLAPPED first{};
+    if (::LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first)) {
+      break;
+    }
     const DWORD error = ::GetLastError();
-    ::CloseHandle(lock);
-    return FromError(error);
+    if (error != ERROR_LOCK_VIOLATION) {
+      ::CloseHandle(lock);
+      return FromError(error);
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      ::CloseHandle(lock);
+      return TStatus::Busy();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   impl_->lock = lock;
   return {};
@@ -109,19 +152,6 @@ TStatus TSaveFolder::Lock() {
 
 bool TSaveFolder::SameAs(const TSaveFolder& other) const {
   return impl_->volume == other.impl_->volume && impl_->index == other.impl_->index;
-}
-
-void TSaveFolder::RemoveStaleTemporaries() {
-  WIN32_FIND_DATAW entry{};
-  const std::wstring pattern = impl_->folder + L"*";
-  const HANDLE entries = ::FindFirstFileW(pattern.c_str(), &entry);
-  if (entries == INVALID_HANDLE_VALUE) return;
-  do {
-    if (IsTemporaryName(windows::Utf8(entry.cFileName))) {
-      ::DeleteFileW((impl_->folder + entry.cFileName).c_str());
-    }
-  } while (::FindNextFileW(entries, &entry));
-  ::FindClose(entries);
 }
 
 TStatus TSaveFolder::CheckTarget(const std::string& name) const {
@@ -150,6 +180,113 @@ bool TSaveFolder::Holds(const std::string& name) const {
 // Windows has no sync of a folder's entries: the move is written through.
 TStatus TSaveFolder::Sync() { return {}; }
 
+TStatus TSaveFolder::KeepAside(const std::string& name, const std::string& kept) {
+  std::wstring from, to;
+  if (!impl_->Child(name, from) || !impl_->Child(kept, to)) return FromError(ERROR_INVALID_NAME);
+  // A second name of the file where the file system has them. A hard link
+  // made at a link would be one of the file it points to, so a link (or a
+  // junction) is moved itself instead.
+  const DWORD attributes = AttributesAt(from);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FromLastError();
+  if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0) {
+    if (::CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return {};
+    const DWORD error = ::GetLastError();
+    if (!NoHardLinks(error)) return FromError(error);
+  }
+  // Without MOVEFILE_COPY_ALLOWED: never a copy.
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return FromLastError();
+  return {};
+}
+
+TStatus TSaveFolder::Rename(const std::string& from, const std::string& to) {
+  std::wstring source, target;
+  if (!impl_->Child(from, source) || !impl_->Child(to, target)) {
+    return FromError(ERROR_INVALID_NAME);
+  }
+  if (!::MoveFileExW(source.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return FromLastError();
+  }
+  return {};
+}
+
+TStatus TSaveFolder::Remove(const std::string& name) {
+  std::wstring path;
+  if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
+  const DWORD attributes = AttributesAt(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  // A link to a folder, or a junction, is removed as a folder is, the link
+  // itself; a folder never.
+  if ((attributes & kFolderLink) == FILE_ATTRIBUTE_DIRECTORY) return FromError(ERROR_ACCESS_DENIED);
+  const bool removed = (attributes & kFolderLink) == kFolderLink ? ::RemoveDirectoryW(path.c_str())
+                                                                 : ::DeleteFileW(path.c_str());
+  if (!removed) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return FromError(error);
+  }
+  return {};
+}
+
+// This layer writes nothing beside a temporary.
+void TSaveFolder::RemoveTemporary(const std::string& name) { Remove(name); }
+
+TStatus TSaveFolder::WriteSmallFile(const std::string& name, const std::string& bytes) {
+  std::wstring path;
+  if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
+  // Never through a link at the name (CreateFileW would write what it
+  // points to).
+  const DWORD attributes = AttributesAt(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return FromError(kStoppedOnLink);
+  }
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FromLastError();
+  DWORD error = 0;
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0 && error == 0) {
+    const DWORD ask = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!::WriteFile(file, data, ask, &got, nullptr)) {
+      error = ::GetLastError();
+    } else if (got == 0) {
+      error = ERROR_DISK_FULL;
+    }
+    data += got;
+    size -= got;
+  }
+  if (error == 0 && !::FlushFileBuffers(file)) error = ::GetLastError();
+  if (!::CloseHandle(file) && error == 0) error = ::GetLastError();
+  if (error != 0) return FromError(error);
+  return Sync();
+}
+
+bool TSaveFolder::ReadSmallFile(const std::string& name, std::string& bytes) const {
+  std::wstring path;
+  if (!impl_->Child(name, path)) return false;
+  // The link itself, if one stands there, which is then refused.
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  bool read =
+      ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &information) &&
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+          0 &&
+      information.nFileSizeHigh == 0 && information.nFileSizeLow < (1u << 20);
+  bytes.clear();
+  char block[4096];
+  while (read) {
+    DWORD got = 0;
+    if (!::ReadFile(file, block, sizeof block, &got, nullptr)) read = false;
+    if (!read || got == 0) break;
+    bytes.append(block, got);
+  }
+  ::CloseHandle(file);
+  return read;
+}
+
 struct TNewFile::TImpl {
   std::wstring target;
   std::wstring temporary;  // empty once it replaced the target
@@ -163,26 +300,20 @@ TNewFile::~TNewFile() {
   if (!impl_->temporary.empty()) ::DeleteFileW(impl_->temporary.c_str());
 }
 
-TStatus TNewFile::Create(TSaveFolder& folder, const std::string& name) {
-  if (!folder.impl_->Child(name, impl_->target)) return FromError(ERROR_INVALID_NAME);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring temporary = folder.impl_->folder + [] {
-      std::wstring wide;
-      windows::Wide(NewTemporaryName(), wide);
-      return wide;
-    }();
-    // CREATE_NEW: never a file, a link or a device that stands there.
-    const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      impl_->handle = handle;
-      impl_->temporary = temporary;
-      return {};
-    }
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return FromError(error);
+TStatus TNewFile::Create(TSaveFolder& folder, const std::string& name,
+                         const std::string& temporary) {
+  std::wstring path;
+  if (!folder.impl_->Child(name, impl_->target) || !folder.impl_->Child(temporary, path)) {
+    return FromError(ERROR_INVALID_NAME);
   }
-  return FromError(ERROR_FILE_EXISTS);
+  // CREATE_NEW: never a file, a link or a device that stands there. The
+  // access is what the folder gives a new file (see above).
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FromLastError();
+  impl_->handle = handle;
+  impl_->temporary = path;
+  return {};
 }
 
 TStatus TNewFile::Write(const char* data, std::size_t size) {

@@ -1,9 +1,19 @@
 // Saving on Windows: names Windows takes for something else, names through
-// UTF-16, a link at the save name, and a file another program holds open.
+// UTF-16, a link at the save name, a file another program holds open, and
+// the folder's lock file.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "merge/SaveFixture.h"
+#include "platform/ReplaceFile.h"
+#include "toolkit/FileIo.h"
 
 namespace {
 
@@ -78,6 +88,45 @@ TEST_F(SaveTest, MergedFileHeldByAnotherProgramKeepsTheOldPair) {
   EXPECT_EQ(FileBytes(Merged("held.txt")), MergedText());
 }
 
+// The system's disk, with the steps of the save recorded.
+class TRecordingDisk : public TFileIo {
+ public:
+  platform::TStatus BeforeStep(TStep step, const std::string& path) override {
+    steps.emplace_back(step, path);
+    return {};
+  }
+  std::vector<std::pair<TStep, std::string>> steps;
+};
+
+// Another program holds the old log open without sharing it for deletion
+// (a viewer or an editor, common on Windows): the new merged file has
+// replaced the old one when the log cannot replace its own, and the old
+// merged file is put back, so the old pair stays whole. While the log is
+// held Windows lets none of its names go, so its second name and the
+// journal stay until the next save, which, once the other program lets go,
+// writes the new pair with nothing beside it.
+TEST_F(SavePairTest, LogHeldByAnotherProgramPutsTheMergedFileBack) {
+  SaveOldPair();
+  const HANDLE holder = ::CreateFileW(Wide(Log("p.txt.log")).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  TRecordingDisk disk;
+  const std::string error = SaveNew(disk);
+  ::CloseHandle(holder);
+  EXPECT_EQ(error.rfind("Unable to write file \"" + Log("p.txt.log") + "\": ", 0), 0u) << error;
+  // The log's rename comes after the merged file's.
+  const std::pair<TFileIo::TStep, std::string> logRenamed{TFileIo::TStep::kReplace,
+                                                          Log("p.txt.log")};
+  EXPECT_NE(std::find(disk.steps.begin(), disk.steps.end(), logRenamed), disk.steps.end())
+      << "the merged file had not replaced the old one";
+  EXPECT_EQ(Pair(), "old");
+  EXPECT_FALSE(state.reset);
+  ASSERT_EQ(SaveNew(disk), "");
+  EXPECT_EQ(Pair(), "new");
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("p.txt")}) << "nothing beside it";
+  EXPECT_EQ(Entries("log"), QStringList{QStringLiteral("p.txt.log")});
+}
+
 // While a save holds the folders, their lock file cannot be opened for
 // reading (what one who may only read the folder could do), so such a one
 // cannot take the lock; once the save ends it is gone.
@@ -99,6 +148,35 @@ TEST_F(SaveTest, LockFileIsForWritersOnlyAndGoesWithTheSave) {
   EXPECT_TRUE(lockSeen);
   EXPECT_EQ(readError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(::GetFileAttributesW(lock.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The lock file goes with the last save that has it open. Once the first
+// of two saves that opened it lets go, the second holds a file that is going
+// away, which Windows lets no one else open: a third waits for it as for the
+// lock, busy when it is not had in time (not "Access denied"), and takes the
+// lock once the second lets go. (Wine opens such a file: there this checks
+// the lock alone.)
+TEST_F(SaveTest, LockFileGoingAwayIsWaitedForAsTheLock) {
+  const std::string merged = folder + "Osszefuzott";
+  auto first = std::make_unique<platform::TSaveFolder>();
+  auto second = std::make_unique<platform::TSaveFolder>();
+  ASSERT_TRUE(first->Open(merged).Ok());
+  ASSERT_TRUE(second->Open(merged).Ok());
+  ASSERT_TRUE(first->Lock(std::chrono::milliseconds(0)).Ok());
+  platform::TStatus secondLocked = platform::TStatus::Failed("not yet");
+  std::thread waiting([&] { secondLocked = second->Lock(std::chrono::seconds(30)); });
+  // The second opens the lock file and waits for the lock meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  first.reset();
+  waiting.join();
+  ASSERT_TRUE(secondLocked.Ok()) << secondLocked.Reason();
+  platform::TSaveFolder third;
+  ASSERT_TRUE(third.Open(merged).Ok());
+  const platform::TStatus busy = third.Lock(std::chrono::milliseconds(300));
+  EXPECT_TRUE(busy.IsBusy()) << busy.Reason();
+  second.reset();
+  const platform::TStatus locked = third.Lock(std::chrono::milliseconds(0));
+  EXPECT_TRUE(locked.Ok()) << locked.Reason();
 }
 
 }  // namespace
