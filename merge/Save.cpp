@@ -1,6 +1,8 @@
 #include "merge/Save.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <sstream>
@@ -48,8 +50,16 @@ void CheckSaveName(const std::string& saveName, const std::string& mergedPath) {
                      "LPT1–LPT9, kiterjesztéssel sem), nem végződhet szóközre vagy pontra, és "
                      "nem tartalmazhatja a < > : \" / \\ | ? * karakterek egyikét sem.");
   }
-  // The names of the save's own files in the folder.
-  if (saveName == kJournalName || saveName == platform::kLockFileName) {
+  // The names of the save's own files in the folder, in any case: a file
+  // system that ignores case would take either for them.
+  const auto sameName = [&saveName](const char* own) {
+    return saveName.size() == std::strlen(own) &&
+           std::equal(saveName.begin(), saveName.end(), own, [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) ==
+                    std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  if (sameName(kJournalName) || sameName(platform::kLockFileName)) {
     RaiseCreateError(mergedPath, "Ezt a nevet a program a saját fájljának tartja fenn.");
   }
 }
@@ -65,23 +75,38 @@ namespace {
 // pair is whole.
 struct TJournalPart {
   std::string name, temporary, kept;
+  // Once a put-back failed: whether this file is still to be put back, and
+  // whether the new file had taken its name.
+  bool toPutBack = false, replaced = false;
 };
 
 // One save's record of its temporaries and of the files it replaces, in the
 // merged file's folder, written and on disk before any temporary is made.
 // A save that does not finish (a kill, a crash, a disk that fails while it
 // puts a file back) leaves it; the next save into the folders reads it
-// first and, from which temporaries are still there, either completes the
-// pair (both were renamed: the second names go) or undoes it (the merged
-// file was renamed and the log not: the replaced merged file is put back,
-// or the new one removed where there was none).
+// first. A save whose put-back failed says so, and what is still to be put
+// back; otherwise the next save tells from which temporaries are still
+// there whether to complete the pair (both were renamed: the second names
+// go) or to undo it (the merged file was renamed and the log not: the
+// replaced merged file is put back, or the new one removed where there was
+// none).
 struct TJournal {
   TJournalPart merged, log;  // log.name empty: the log's folder was not open
+  bool putBackFailed = false;
 
   std::string Text() const {
     std::string text = "oxbelt-journal 1\n";
     for (const TJournalPart* part : {&merged, &log}) {
       text += part->name + '\n' + part->temporary + '\n' + part->kept + '\n';
+    }
+    if (putBackFailed) {
+      text += "put back";
+      for (const TJournalPart* part : {&merged, &log}) {
+        text += ' ';
+        text += part->toPutBack ? '1' : '0';
+        text += part->replaced ? '1' : '0';
+      }
+      text += '\n';
     }
     return text + "end\n";
   }
@@ -97,7 +122,16 @@ struct TJournal {
         return false;
       }
     }
-    return std::getline(lines, line) && line == "end" && !merged.name.empty();
+    if (!std::getline(lines, line)) return false;
+    if (line.size() == 14 && line.compare(0, 9, "put back ") == 0) {
+      putBackFailed = true;
+      merged.toPutBack = line[9] == '1';
+      merged.replaced = line[10] == '1';
+      log.toPutBack = line[12] == '1';
+      log.replaced = line[13] == '1';
+      if (!std::getline(lines, line)) return false;
+    }
+    return line == "end" && !merged.name.empty();
   }
 };
 
@@ -127,7 +161,16 @@ bool ResolveJournal(platform::TSaveFolder& mergedFolder, platform::TSaveFolder* 
     if (withLog && logFolder == nullptr) return false;
     const bool mergedWaiting = mergedFolder.Holds(journal.merged.temporary);
     const bool logWaiting = withLog && logFolder->Holds(journal.log.temporary);
-    if (mergedWaiting || logWaiting) {
+    if (journal.putBackFailed) {
+      // Its temporaries tell nothing: the save removed what it could.
+      if (journal.merged.toPutBack) {
+        failure = PutBack(mergedFolder, journal.merged, journal.merged.replaced);
+      }
+      if (failure.Ok() && withLog && journal.log.toPutBack) {
+        failure = PutBack(*logFolder, journal.log, journal.log.replaced);
+      }
+      if (failure) return false;
+    } else if (mergedWaiting || logWaiting) {
       // The merged file is renamed first: while its temporary waits nothing
       // was replaced; once it is gone only the merged file was.
       failure = PutBack(mergedFolder, journal.merged, !mergedWaiting);
@@ -161,6 +204,11 @@ class TJournalFile {
     if (written) RaiseCreateError(path, written.Reason());
   }
   void Keep() { keep_ = true; }
+  // The journal once more, saying what is still to be put back, and kept.
+  void KeepToPutBack(const TJournal& journal) {
+    folder_.WriteSmallFile(kJournalName, journal.Text());  // at worst the first one stays
+    keep_ = true;
+  }
 
  private:
   platform::TSaveFolder& folder_;
@@ -182,7 +230,15 @@ void ReplacePair(TSaveTarget& merged, TSaveTarget& log, bool oneFolder, const TJ
     if (back.Ok()) back = PutBack(merged.folder, journal.merged, mergedReplaced);
     platform::TStatus logBack = io.BeforeStep(TStep::kPutBack, log.path);
     if (logBack.Ok()) logBack = PutBack(log.folder, journal.log, logReplaced);
-    if (back || logBack) journalFile.Keep();  // the next save puts them back
+    if (back || logBack) {  // the next save puts them back
+      TJournal left = journal;
+      left.putBackFailed = true;
+      left.merged.toPutBack = !back.Ok();
+      left.merged.replaced = mergedReplaced;
+      left.log.toPutBack = !logBack.Ok();
+      left.log.replaced = logReplaced;
+      journalFile.KeepToPutBack(left);
+    }
     merged.folder.Sync();
     if (!oneFolder) log.folder.Sync();
   };

@@ -95,7 +95,8 @@ TEST_F(SaveTest, MissingFoldersFailWithTheCreationError) {
 TEST_F(SaveTest, WithoutAProgramFolderNothingIsSaved) {
   state.saveName = "x.txt";
   EXPECT_EQ(ErrorOf([&] { RunSave(records, "", state); }),
-            "Unable to create file \"Osszefuzott/x.txt\": A program mappája nem állapítható meg.");
+            "Unable to create file \"Osszefuzott" + delimiter +
+                "x.txt\": A program mappája nem állapítható meg.");
   EXPECT_FALSE(state.reset);
 }
 
@@ -186,7 +187,8 @@ TEST_F(SaveTest, FilesOfTheTemporaryFormThatNoSaveMadeAreKept) {
 
 // The names of the save's own files are no save names.
 TEST_F(SaveTest, RefusesTheNamesOfTheSavesOwnFiles) {
-  for (const std::string name : {".oxbelt-journal", ".oxbelt.lock"}) {
+  for (const std::string name :
+       {".oxbelt-journal", ".oxbelt.lock", ".OXBELT-JOURNAL", ".Oxbelt.Lock"}) {
     state.saveName = name;
     EXPECT_EQ(Save(), "Unable to create file \"" + Merged(name) +
                           "\": Ezt a nevet a program a saját fájljának tartja fenn.");
@@ -363,7 +365,7 @@ TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
       }
       EXPECT_EQ(Pair(), withOldPair ? "old" : "none") << what;
       const bool journal = at == 0;
-      const bool aboutLog = disk.failed.find(delimiter + "log" + delimiter) != std::string::npos;
+      const bool aboutLog = disk.failed.find(Log("p.txt.log")) != std::string::npos;
       EXPECT_EQ(error,
                 std::string(journal ? "Unable to create file \"" : "Unable to write file \"") +
                     (aboutLog ? Log("p.txt.log") : Merged("p.txt")) + "\": " + std::strerror(EIO))
@@ -375,6 +377,56 @@ TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
     // The journal, two files' syncs, two second names (with an old pair),
     // two folders synced before and after the two renames, the clean-up.
     EXPECT_EQ(at, withOldPair ? 12 : 10);
+  }
+}
+
+// A failed step whose putting back fails too, for the merged file or the
+// log (a file held open, a disk that went away): the next save into the
+// folders finishes putting back, so that the previous pair stands whole
+// again (or none, where there was none) and nothing of the failed save
+// remains.
+TEST_F(SavePairTest, APutBackThatFailsIsFinishedByTheNextSave) {
+  for (const bool withOldPair : {true, false}) {
+    bool allSteps = false;
+    for (int at = 0; !allSteps; ++at) {
+      for (const int putBackAt : {at + 1, at + 2}) {
+        if (withOldPair) {
+          SaveOldPair();
+        } else {
+          QFile::remove(QString::fromStdString(Merged("p.txt")));
+          QFile::remove(QString::fromStdString(Log("p.txt.log")));
+          oldMerged = "<missing>";
+          state.log = {"new"};
+        }
+        TSteppedDisk disk;
+        disk.at = at;
+        disk.alsoAt = putBackAt;
+        const std::string error = SaveNew(disk);
+        if (disk.steps <= at) {
+          allSteps = true;
+          break;
+        }
+        const std::string what = std::to_string(at) + "+" + std::to_string(putBackAt) + " " +
+                                 disk.failed + (withOldPair ? " over the old pair" : "");
+        const bool saved = disk.failedStep == TFileIo::TStep::kCleanUp;
+        EXPECT_EQ(error.empty(), saved) << what;
+        state.saveName = "q.txt";
+        ASSERT_EQ(Save(), "") << what;
+        state.saveName = "p.txt";
+        EXPECT_EQ(Pair(), saved ? "new" : withOldPair ? "old" : "none") << what;
+        const bool pair = saved || withOldPair;
+        EXPECT_EQ(Entries("Osszefuzott"),
+                  pair ? (QStringList{QStringLiteral("p.txt"), QStringLiteral("q.txt")})
+                       : QStringList{QStringLiteral("q.txt")})
+            << what;
+        EXPECT_EQ(Entries("log"),
+                  pair ? (QStringList{QStringLiteral("p.txt.log"), QStringLiteral("q.txt.log")})
+                       : QStringList{QStringLiteral("q.txt.log")})
+            << what;
+        QFile::remove(QString::fromStdString(Merged("q.txt")));
+        QFile::remove(QString::fromStdString(Log("q.txt.log")));
+      }
+    }
   }
 }
 

@@ -12,15 +12,17 @@
 class TSteppedDisk : public TFileIo {
  public:
   int at = -1;        // the step that fails; -1: none
+  int alsoAt = -1;    // a later step that fails too
   bool kill = false;  // stop the process there instead of failing the step
   int error = EIO;
   int steps = 0;
   std::string failed;  // "step path" of the step that failed
   TStep failedStep = TStep::kJournal;
 
-  platform::TStatus BeforeStep(TStep step, const std::string& path) override {
+  platform::TStatus BeforeStep(TStep what, const std::string& path) override {
     const std::lock_guard<std::mutex> lock(mutex_);  // the two files finish at once
-    if (steps++ != at) return {};
+    const int step = steps++;
+    if (step != at && step != alsoAt) return {};
     if (kill) {
 #if defined(SIGKILL)
       std::raise(SIGKILL);
@@ -28,8 +30,10 @@ class TSteppedDisk : public TFileIo {
       std::abort();  // no destructors, no clean-up: as a kill
 #endif
     }
-    failedStep = step;
-    failed = std::to_string(static_cast<int>(step)) + " " + path;
+    if (step == at) {
+      failedStep = what;
+      failed = std::to_string(static_cast<int>(what)) + " " + path;
+    }
     return platform::TStatus::FromErrno(error);
   }
 
