@@ -472,10 +472,10 @@ TEST_F(Handlers, FailedSaveChangesNothingOnTheWindow) {
     form.LabeledEdit4->setText(QStringLiteral("held.txt"));
     Click(form.Button4);
     ASSERT_EQ(dialogs.errors.size(), 2);
-    EXPECT_EQ(dialogs.errors[1], QStringLiteral("Unable to create file \"") + dir.path() +
-                                     QStringLiteral("/Osszefuzott/held.txt\": A mappát egy másik "
-                                                    "mentés tartja zárolva.") +
-                                     kPress);
+    EXPECT_EQ(dialogs.errors[1],
+              QStringLiteral("Unable to create file \"") +
+                  QDir::toNativeSeparators(dir.filePath(QStringLiteral("Osszefuzott/held.txt"))) +
+                  QStringLiteral("\": A mappát egy másik mentés tartja zárolva.") + kPress);
     EXPECT_TRUE(form.Button4->isEnabled());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Osszefuzott/held.txt"))));
   }
@@ -487,8 +487,10 @@ TEST_F(Handlers, FailedSaveChangesNothingOnTheWindow) {
   form.LabeledEdit4->setText(QStringLiteral("taken"));
   Click(form.Button4);
   ASSERT_EQ(dialogs.errors.size(), 3);
-  EXPECT_TRUE(dialogs.errors[2].startsWith(QStringLiteral("Unable to create file \"") + dir.path() +
-                                           QStringLiteral("/Osszefuzott/taken\": ")))
+  EXPECT_TRUE(dialogs.errors[2].startsWith(
+      QStringLiteral("Unable to create file \"") +
+      QDir::toNativeSeparators(dir.filePath(QStringLiteral("Osszefuzott/taken"))) +
+      QStringLiteral("\": ")))
       << dialogs.errors[2].toStdString();
 
   QDir(dir.filePath(QStringLiteral("Osszefuzott"))).removeRecursively();

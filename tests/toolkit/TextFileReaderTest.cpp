@@ -219,6 +219,10 @@ class TChangingDisk : public TFailingFileIo {
 // early end taken for the file's. Read in order and, for a large file, in
 // two parts at once.
 TEST(TextFileReader, FileChangedWhileItIsReadFailsTheRead) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a file being read is shared for reading only there: see "
+                  "TextFileReaderWindows.FileWhoseTimeIsSetWhileItIsReadFailsTheRead";
+#endif
   TScratchFolder dir;
   const std::string path = dir.filePath(QStringLiteral("input.txt")).toStdString();
   std::string large;
