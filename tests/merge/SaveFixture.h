@@ -99,6 +99,18 @@ class SavePairTest : public SaveTest {
     state.log = {"new"};
     state.reset = false;
   }
+  // The old pair saved, or none left, before the new one is saved.
+  void StartFrom(bool withOldPair) {
+    if (withOldPair) {
+      SaveOldPair();
+      return;
+    }
+    QFile::remove(QString::fromStdString(Merged("p.txt")));
+    QFile::remove(QString::fromStdString(Log("p.txt.log")));
+    oldMerged = "<missing>";
+    state.log = {"new"};
+    state.reset = false;
+  }
   // What the pair on disk is: "old", "new", "none", or "mixed".
   std::string Pair() {
     TStringList expected;

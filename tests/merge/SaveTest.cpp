@@ -326,15 +326,7 @@ TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
   for (const bool withOldPair : {true, false}) {
     int at = 0;
     for (;; ++at) {
-      if (withOldPair) {
-        SaveOldPair();
-      } else {
-        QFile::remove(QString::fromStdString(Merged("p.txt")));
-        QFile::remove(QString::fromStdString(Log("p.txt.log")));
-        oldMerged = "<missing>";
-        state.log = {"new"};
-        state.reset = false;
-      }
+      StartFrom(withOldPair);
       TSteppedDisk disk;
       disk.at = at;
       const std::string error = SaveNew(disk);
@@ -390,14 +382,7 @@ TEST_F(SavePairTest, APutBackThatFailsIsFinishedByTheNextSave) {
     bool allSteps = false;
     for (int at = 0; !allSteps; ++at) {
       for (const int putBackAt : {at + 1, at + 2}) {
-        if (withOldPair) {
-          SaveOldPair();
-        } else {
-          QFile::remove(QString::fromStdString(Merged("p.txt")));
-          QFile::remove(QString::fromStdString(Log("p.txt.log")));
-          oldMerged = "<missing>";
-          state.log = {"new"};
-        }
+        StartFrom(withOldPair);
         TSteppedDisk disk;
         disk.at = at;
         disk.alsoAt = putBackAt;
