@@ -9,14 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshot.png}
 scripts/setup.sh >/dev/null
-for package in xvfb xdotool imagemagick x11-utils fonts-dejavu-core; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || {
-    SUDO=(); [[ $(id -u) -ne 0 ]] && SUDO=(sudo)
-    "${SUDO[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends \
-      "$package" </dev/null
-  }
-done
+scripts/install-packages.sh xvfb xdotool imagemagick x11-utils fonts-dejavu-core
 
 scratch=$(mktemp -d)
 # The pair is loaded from a folder of a plain name, as the picture shows it.

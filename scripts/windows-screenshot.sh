@@ -14,14 +14,7 @@ root=$PWD
 out=$(realpath -m "${1:-docs/windows-screenshot.png}")
 zip=$(echo build-windows/packages/oxbelt-*-win64.zip)
 [[ -f $zip ]] || { echo "no $zip: run scripts/windows.sh first" >&2; exit 1; }
-for package in xvfb xdotool imagemagick x11-utils wine64 unzip; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || {
-    SUDO=(); [[ $(id -u) -ne 0 ]] && SUDO=(sudo)
-    "${SUDO[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends \
-      "$package" </dev/null
-  }
-done
+scripts/install-packages.sh xvfb xdotool imagemagick x11-utils wine64 unzip
 
 scratch=$(mktemp -d)
 # The pair is loaded from a folder of a plain name, as the picture shows it.

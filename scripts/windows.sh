@@ -21,19 +21,7 @@ PACKAGES=(
   cmake ninja-build qt6-base-dev-tools qt6-translations-l10n libgtest-dev fonts-liberation
   xz-utils zip unzip
 )
-missing=()
-for package in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if ((${#missing[@]} > 0)); then
-  echo "Installing: ${missing[*]}"
-  SUDO=()
-  [[ $(id -u) -ne 0 ]] && SUDO=(sudo)
-  "${SUDO[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" </dev/null
-fi
+scripts/install-packages.sh "${PACKAGES[@]}"
 
 archive=${OXBELT_QT_WINDOWS_ARCHIVE:-$root/../shared/qt6-mingw64/qt6-mingw64-6.4.2.tar.xz}
 qt=${OXBELT_QT_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/oxbelt/qt6-mingw64-6.4.2}
