@@ -187,6 +187,15 @@ TStatus TNewFile::Create(TSaveFolder& folder, const std::string& name,
   if (fs::exists(fs::symlink_status(impl_->temporary, error))) {
     return FromErrorCode(std::make_error_code(std::errc::file_exists));
   }
+  // The temporary stands under its name from now on, as the journal of a
+  // save that is killed expects: an empty file, which QSaveFile's own
+  // temporary replaces when the file is finished.
+  QFile placeholder(QtName(impl_->temporary));
+  if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    return TStatus::Failed(placeholder.errorString().toStdString());
+  }
+  placeholder.close();
+  impl_->named = true;
   impl_->file = std::make_unique<QSaveFile>(QtName(impl_->temporary));
   if (!impl_->file->open(QIODevice::WriteOnly)) {
     const QString reason = impl_->file->errorString();
@@ -214,7 +223,6 @@ TStatus TNewFile::Finish() {
   const QString reason = impl_->file->errorString();
   impl_->file.reset();
   if (!committed) return TStatus::Failed(reason.toStdString());
-  impl_->named = true;
   // The policy's mode (see the header), never the replaced file's.
   std::error_code error;
   const fs::perms folder = fs::status(impl_->folder, error).permissions();
