@@ -92,5 +92,26 @@ void RunTransfer(TTable& records, TTable& weights, TTransferControls& controls);
 
 // The parts of the run, for tests and the batch command.
 void NormaliseWeights(TTable& weights, TTransferControls& controls);
+
+// The matched transfer. Weight row j's search starts at record row T (the
+// test-row count, converted for every weight row) and ends at the first of
+// these two, whichever comes first:
+// - the first record row whose sequence number, its leading zeros stripped,
+//   equals weight row j's trimmed number as integers: that row's weight cell
+//   gets row j's trimmed weight, and the log line reads "w->R";
+// - the first record row whose stripped sequence number does not convert:
+//   the run ends there with that conversion error.
+// A search that reaches neither logs "w->nincs min. adat" and writes
+// nothing. A T outside the record rows raises the list-index error at the
+// first search, and a matching weight row without the weight column where
+// its weight is read. In every step the record's number is converted before the
+// weight's, so a weight number that does not convert fails only once a
+// search has a record row to compare. Record rows behind a match are never
+// read by that search; a later weight row with the same number writes the
+// same record row again. The outcome is that of the plain search, row by
+// row, found for every weight row at once (see Transfer.cpp).
 void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& controls);
+// The positional transfer: weight row w's trimmed weight into record row
+// T + w, for w from 0 to E - 1 (E the row count the last check left in
+// Edit1); no log lines.
 void PositionalTransfer(TTable& records, const TTable& weights, TTransferControls& controls);

@@ -245,20 +245,23 @@ TEST_F(SaveTest, FailedSyncOfTheMergedFileKeepsBothPreviousFiles) {
   EXPECT_FALSE(state.reset);
 }
 
-// Two saves of one name at once: the second waits for the first to replace
-// both its files, so the pair left is one run's whole pair.
+// Two saves of one name at once. While the first holds its folders with
+// its new files written, a save that may not wait fails with the busy
+// error and writes nothing; one that waits goes on once the first lets go,
+// so the pair left is that one's whole pair.
 TEST_F(SaveTest, TwoSavesOfOneNameAtOnceEndAsOnePair) {
   std::mutex mutex;
   std::condition_variable changed;
-  bool firstHeld = false, releaseFirst = false, secondReplacing = false;
+  bool firstHeld = false, releaseFirst = false;
 
-  TRecordedControls first, second;
-  first.saveName = second.saveName = "pair.txt";
+  TRecordedControls first, hasty, patient;
+  first.saveName = hasty.saveName = patient.saveName = "pair.txt";
   first.log = {"first"};
-  second.log = {"second"};
-  TTable firstRecords, secondRecords;
+  hasty.log = {"hasty"};
+  patient.log = {"patient"};
+  TTable firstRecords, laterRecords;
   AddRecords(firstRecords, {"0000001"});
-  AddRecords(secondRecords, {"0000002", "0000003"});
+  AddRecords(laterRecords, {"0000002", "0000003"});
 
   TSaveOptions holdFirst;
   holdFirst.beforeReplacing = [&] {
@@ -267,31 +270,31 @@ TEST_F(SaveTest, TwoSavesOfOneNameAtOnceEndAsOnePair) {
     changed.notify_all();
     changed.wait(lock, [&] { return releaseFirst; });
   };
-  TSaveOptions markSecond;
-  markSecond.beforeReplacing = [&] {
-    const std::lock_guard<std::mutex> lock(mutex);
-    secondReplacing = true;
-  };
   std::thread one([&] { RunSave(firstRecords, folder, first, holdFirst); });
   {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return firstHeld; });
   }
-  std::thread two([&] { RunSave(secondRecords, folder, second, markSecond); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  TSaveOptions noPatience;
+  noPatience.lockPatience = std::chrono::milliseconds(0);
+  EXPECT_EQ(ErrorOf([&] { RunSave(laterRecords, folder, hasty, noPatience); }),
+            "Unable to create file \"" + Merged("pair.txt") +
+                "\": A mappát egy másik mentés tartja zárolva.");
+  EXPECT_FALSE(hasty.reset);
+
+  std::thread two([&] { RunSave(laterRecords, folder, patient); });
   {
     const std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_FALSE(secondReplacing) << "the second save went on while the first held its folders";
     releaseFirst = true;
     changed.notify_all();
   }
   one.join();
   two.join();
-  EXPECT_TRUE(first.reset && second.reset);
-  TStringList secondMerged;
-  StoreMergedLines(secondRecords, secondMerged);
-  EXPECT_EQ(FileBytes(Merged("pair.txt")), secondMerged.Text());
-  EXPECT_EQ(FileBytes(Log("pair.txt.log")), "second\r\n");
+  EXPECT_TRUE(first.reset && patient.reset);
+  TStringList laterMerged;
+  StoreMergedLines(laterRecords, laterMerged);
+  EXPECT_EQ(FileBytes(Merged("pair.txt")), laterMerged.Text());
+  EXPECT_EQ(FileBytes(Log("pair.txt.log")), "patient\r\n");
 }
 
 TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
