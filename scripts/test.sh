@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: the normal build (the POSIX platform
+# Installs, builds and runs every test: the sources' format and clang-tidy on
+# the core (scripts/check-code.sh), the normal build (the POSIX platform
 # layer), then a second build of all tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer on the portable platform layer, halting on the
 # first report, so that both layers are tested on every run; last the
@@ -9,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+scripts/check-code.sh
 ctest --preset release -j"$(nproc)" </dev/null
 
 cmake --preset asan >/dev/null
