@@ -1,12 +1,12 @@
 #include "controls/bgraExLed.h"
 
-#include "controls/LampAccessible.h"
-
 #include <QAccessible>
 #include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#include "controls/LampAccessible.h"
 
 namespace {
 
@@ -19,10 +19,10 @@ namespace {
 // centre, so at 2x the picture is sharp, and at 1x it is pixel for pixel the
 // 1x one.
 struct TLayer {
-  QImage image;    // device pixels
-  int x0 = 0;      // its first device column and row in the buffer
+  QImage image;  // device pixels
+  int x0 = 0;    // its first device column and row in the buffer
   int y0 = 0;
-  int ox = 0;      // the lamp pixel its logical origin is at
+  int ox = 0;  // the lamp pixel its logical origin is at
   int oy = 0;
   qreal d = 1;
   // The pixel-centred logical point, relative to the layer, of device pixel i.

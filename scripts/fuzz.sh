@@ -14,16 +14,13 @@ for package in clang libclang-rt-14-dev; do
     DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq "$package" </dev/null
   }
 done
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DOXBELT_FUZZ=ON -DOXBELT_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$(nproc)"
 targets=(line_reader karvon csv convert transfer)
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target"
   echo "== fuzz_$target for ${seconds}s"
-  QT_QPA_PLATFORM=offscreen build-fuzz/fuzz/"fuzz_$target" -max_total_time="$seconds" \
+  build-fuzz/fuzz/"fuzz_$target" -max_total_time="$seconds" \
     -print_final_stats=1 "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" 2>&1 |
     grep -E "stat::number_of_executed_units|ERROR|SUMMARY|crash-|Done" || true
 done

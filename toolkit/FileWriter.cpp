@@ -117,7 +117,7 @@ void TSaveTarget::Lock(std::chrono::milliseconds patience, const std::string& sh
   }
 }
 
-bool TSaveTarget::Check(bool replaceExisting) {
+bool TSaveTarget::Check(bool replaceExisting) const {
   if (platform::TStatus target = folder.CheckTarget(name)) RaiseCreateError(path, target.Reason());
   const bool present = folder.Holds(name);
   if (present && !replaceExisting) RaiseCreateError(path, platform::Describe(EEXIST));

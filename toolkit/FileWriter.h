@@ -117,7 +117,7 @@ struct TSaveTarget {
   void Lock(std::chrono::milliseconds patience, const std::string& shownPath = {});
   // Whether a file stands under the name already; fails for a folder there,
   // a name too long, or (without `replaceExisting`) any file there.
-  bool Check(bool replaceExisting = true);
+  bool Check(bool replaceExisting = true) const;
   void Sync();
 };
 

@@ -101,7 +101,9 @@ class TTable {
   // and row `row`'s replaced cell `cell` into `text` (false where it is
   // not replaced). Cell 0 is the caption; the row index is not checked.
   const std::vector<TColumnCut>& LineColumns() const { return columns_; }
-  std::string_view LineOfRow(std::int64_t row) const { return LineOf(static_cast<std::size_t>(row)); }
+  std::string_view LineOfRow(std::int64_t row) const {
+    return LineOf(static_cast<std::size_t>(row));
+  }
   bool HasReplacedCells(std::size_t cell) const {
     return cell < replaced_.size() && !replaced_[cell].empty();
   }
@@ -143,8 +145,7 @@ class TTable {
   bool LineForm() const { return !columns_.empty() || separator_ >= 0; }
   // The first separator in [at, end), or null.
   const char* NextSeparator(const char* at, const char* end) const {
-    return at == end ? nullptr
-                     : static_cast<const char*>(std::memchr(at, separator_, end - at));
+    return at == end ? nullptr : static_cast<const char*>(std::memchr(at, separator_, end - at));
   }
   // Separated lines: the pieces of a line, and piece `index` into `piece`
   // (false past the last).

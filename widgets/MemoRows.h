@@ -27,15 +27,14 @@ class TMemoRows {
   }
   int RowsOf(std::size_t line) const {
     const auto k = LowerBound(line);
-    return k < entries_.size() && entries_[k].line == line ? static_cast<int>(entries_[k].rows)
-                                                           : 1;
+    return k < entries_.size() && entries_[k].line == line ? static_cast<int>(entries_[k].rows) : 1;
   }
   // The line shown in `row` (below Total()), and its row within the line.
   TAt At(std::size_t row) const {
     // The last line kept that begins at or above the row.
-    const auto after = std::upper_bound(
-        entries_.begin(), entries_.end(), row,
-        [](std::size_t r, const TEntry& e) { return r < e.line + e.extraBefore; });
+    const auto after =
+        std::upper_bound(entries_.begin(), entries_.end(), row,
+                         [](std::size_t r, const TEntry& e) { return r < e.line + e.extraBefore; });
     if (after == entries_.begin()) return {row, 0};
     const TEntry& e = *(after - 1);
     const std::size_t first = e.line + e.extraBefore;
@@ -54,11 +53,11 @@ class TMemoRows {
       const int rows = rowsOf(i);
       if (rows > 1) added.push_back({first + i, static_cast<std::size_t>(rows), 0});
     }
-    for (std::size_t k = hi; k < entries_.size(); ++k) entries_[k].line = entries_[k].line + count - removed;
+    for (std::size_t k = hi; k < entries_.size(); ++k)
+      entries_[k].line = entries_[k].line + count - removed;
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(lo),
                    entries_.begin() + static_cast<std::ptrdiff_t>(hi));
-    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(lo), added.begin(),
-                    added.end());
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(lo), added.begin(), added.end());
     lines_ = lines_ + count - removed;
     Renumber(lo);
   }
@@ -76,8 +75,7 @@ class TMemoRows {
         entries_.begin());
   }
   void Renumber(std::size_t from) {
-    std::size_t extra =
-        from > 0 ? entries_[from - 1].extraBefore + entries_[from - 1].rows - 1 : 0;
+    std::size_t extra = from > 0 ? entries_[from - 1].extraBefore + entries_[from - 1].rows - 1 : 0;
     for (std::size_t k = from; k < entries_.size(); ++k) {
       entries_[k].extraBefore = extra;
       extra += entries_[k].rows - 1;

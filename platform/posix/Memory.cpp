@@ -48,10 +48,11 @@ void* AlignedRange(std::size_t bytes, bool usable) {
   if (range == MAP_FAILED) return MAP_FAILED;
   const auto start = reinterpret_cast<std::uintptr_t>(range);
   const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  char* const first = static_cast<char*>(range) + (aligned - start);
   if (aligned > start) munmap(range, aligned - start);
   const std::size_t tail = kHugePage - (aligned - start);
-  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-  return reinterpret_cast<void*>(aligned);
+  if (tail > 0) munmap(first + bytes, tail);
+  return first;
 }
 }  // namespace
 

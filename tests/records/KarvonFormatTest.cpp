@@ -167,8 +167,8 @@ TEST(KarvonFile, LoadsOneRowPerLineAndStoresWithCrLf) {
 // the very end of the adopted text), bytes around the trimmed range (control
 // bytes, spaces, bytes of 128 and above), and replaced cells of every kind.
 TEST(KarvonJoin, LinesCutAtOnceAreTheCellsJoined) {
-  const char alphabet[] = {' ', ' ', ' ', '\t', '\0', '\x1f', '!', '0', '7', 'a', 'Z', ',',
-                           '\x7f', '\x80', '\xa0', '\xe9', '\xff'};
+  const char alphabet[] = {' ', ' ', ' ', '\t',   '\0',   '\x1f', '!',    '0',   '7',
+                           'a', 'Z', ',', '\x7f', '\x80', '\xa0', '\xe9', '\xff'};
   std::uint32_t seed = 12345;
   const auto next = [&seed](std::uint32_t below) {
     seed = seed * 1664525u + 1013904223u;
@@ -213,7 +213,8 @@ TEST(KarvonJoin, LinesCutAtOnceAreTheCellsJoined) {
     expected += "\r\n";
   }
   EXPECT_TRUE(lines.Text() == expected);
-  EXPECT_NE(expected.find("\t012,5\t"), std::string::npos) << "gsorszam trimmed again as it is joined";
+  EXPECT_NE(expected.find("\t012,5\t"), std::string::npos)
+      << "gsorszam trimmed again as it is joined";
 }
 
 TEST(KarvonFile, AppendsToRowsThereAndKeepsThemOnAReadError) {

@@ -191,7 +191,7 @@ TEST(SeparatedLineTable, EveryLineReadsBackWhateverEndsIt) {
   struct TCase {
     const char* name;
     std::vector<std::pair<std::size_t, std::size_t>> lines;  // offset, length in `bytes`
-    const char* extra;                                        // a line from elsewhere, or null
+    const char* extra;                                       // a line from elsewhere, or null
   };
   const TCase cases[] = {
       {"in order", {{0, 3}, {5, 0}, {6, 3}, {10, 3}, {14, 0}, {16, 3}, {20, 3}}, nullptr},
