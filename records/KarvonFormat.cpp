@@ -161,6 +161,7 @@ class TKarvonCut final : public TRowCut {
     }
     return kKarvonFieldCount;
   }
+  std::size_t CellsOfEveryRow() const override { return kKarvonFieldCount; }
 };
 
 }  // namespace

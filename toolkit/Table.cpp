@@ -104,6 +104,7 @@ constexpr std::uint32_t kMostGap = (1u << kGapBits) - 1;
 void TTable::AdoptBlock(TPodBuffer<char>&& bytes, const TRowCut& cut) {
   if (rows_ > 0 && cut_ != &cut) throw std::logic_error("every block of a table has one cut");
   cut_ = &cut;
+  cellsOfEveryRow_ = cut.CellsOfEveryRow();
   blocks_.push_back(std::move(bytes));
   lastSegmentOpen_ = false;
 }
@@ -180,6 +181,13 @@ void TTable::CheckRow(std::int64_t row) const {
   if (row < 0 || row >= rows_) RaiseListIndexError(row);
 }
 
+bool TTable::RowHasCell(std::size_t row, std::int64_t cell) const {
+  if (cell < 0) return false;
+  if (cellsOfEveryRow_ > 0) return static_cast<std::size_t>(cell) < cellsOfEveryRow_;
+  std::string_view text;
+  return FindCell(row, cell, text);
+}
+
 std::string_view TTable::Caption(std::int64_t row) const {
   CheckRow(row);
   std::string_view text;
@@ -188,15 +196,18 @@ std::string_view TTable::Caption(std::int64_t row) const {
 }
 
 void TTable::SetCaption(std::int64_t row, std::string_view text) {
-  Caption(row);
+  CheckRow(row);
+  if (!RowHasCell(static_cast<std::size_t>(row), 0)) RaiseListIndexError(-1);
   PutCell(static_cast<std::size_t>(row), 0, text);
   NoteCellChange(row);
 }
 
 std::int64_t TTable::SubItemCount(std::int64_t row) const {
   CheckRow(row);
-  const auto r = static_cast<std::size_t>(row);
-  return static_cast<std::int64_t>(cut_->Cells(LineOf(r), nullptr, 0)) - 1;
+  const std::size_t cells = cellsOfEveryRow_ > 0
+                                ? cellsOfEveryRow_
+                                : cut_->Cells(LineOf(static_cast<std::size_t>(row)), nullptr, 0);
+  return static_cast<std::int64_t>(cells) - 1;
 }
 
 std::string_view TTable::SubItem(std::int64_t row, std::int64_t index) const {
@@ -209,15 +220,17 @@ std::string_view TTable::SubItem(std::int64_t row, std::int64_t index) const {
 }
 
 void TTable::SetSubItem(std::int64_t row, std::int64_t index, std::string_view text) {
-  SubItem(row, index);
+  CheckRow(row);
+  if (index < 0 || !RowHasCell(static_cast<std::size_t>(row), index + 1)) {
+    RaiseListIndexError(index);
+  }
   PutCell(static_cast<std::size_t>(row), static_cast<std::size_t>(index + 1), text);
   NoteCellChange(row);
 }
 
 bool TTable::HasCell(std::int64_t row, std::int64_t cell) const {
   CheckRow(row);
-  std::string_view text;
-  return FindCell(static_cast<std::size_t>(row), cell, text);
+  return RowHasCell(static_cast<std::size_t>(row), cell);
 }
 
 std::size_t TTable::RowTexts(std::int64_t row, std::string_view* out, std::size_t max) const {
@@ -244,6 +257,7 @@ void TTable::Clear() {
   if (direct) observer_->TableAboutToReset();
   NoteStructureChange();
   cut_ = nullptr;
+  cellsOfEveryRow_ = 0;
   blocks_.clear();
   segments_.clear();
   lines_.release();

@@ -30,6 +30,9 @@ class TRowCut {
   // cells the row has.
   virtual std::size_t Cells(std::string_view line, std::string_view* out,
                             std::size_t max) const = 0;
+  // The number of cells every row has, whatever its line; 0 where it
+  // depends on the line.
+  virtual std::size_t CellsOfEveryRow() const { return 0; }
 
  protected:
   ~TRowCut() = default;
@@ -113,6 +116,9 @@ class TTable {
   };
 
   void CheckRow(std::int64_t row) const;  // raises the list-index error
+  // Whether the row has cell `cell`, without reading its line where the cut
+  // tells; the row index is not checked.
+  bool RowHasCell(std::size_t row, std::int64_t cell) const;
   std::string_view LineOf(std::size_t row) const;
   // The replaced cell's reference, or null where the cell is not replaced.
   const CellRef* ReplacedRef(std::size_t row, std::size_t cell) const;
@@ -129,6 +135,7 @@ class TTable {
   void NoteCellChange(std::int64_t row);
 
   const TRowCut* cut_ = nullptr;
+  std::size_t cellsOfEveryRow_ = 0;  // the cut's
   std::vector<TPodBuffer<char>> blocks_;
   std::vector<TSegment> segments_;
   TPodBuffer<std::uint32_t> lines_;

@@ -4,6 +4,7 @@
 
 #include "records/KarvonFormat.h"
 #include "records/KarvonLoading.h"
+#include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
 #include "support/TestFiles.h"
 #include "toolkit/Convert.h"
@@ -102,6 +103,26 @@ std::string Joined(const TTable& table, std::int64_t row) {
   std::string out;
   JoinKarvonRecord(table, row, out);
   return out;
+}
+
+// Every record row has its 22 fields, however short its line.
+TEST(KarvonFile, EveryRowHasTheFieldsOfARecord) {
+  TTable table;
+  Load(table, "X\n" + PositionLine(140));
+  for (std::int64_t row = 0; row < 2; ++row) {
+    EXPECT_EQ(table.SubItemCount(row), 21);
+    EXPECT_TRUE(table.HasCell(row, 21));
+    EXPECT_FALSE(table.HasCell(row, 22));
+    EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(row, 21); }),
+              "List index (21) out of bounds");
+    EXPECT_EQ(ErrorOf<EListError>([&] { table.SetSubItem(row, 21, "x"); }),
+              "List index (21) out of bounds");
+    EXPECT_EQ(ErrorOf<EListError>([&] { table.SetSubItem(row, -1, "x"); }),
+              "List index (-1) out of bounds");
+  }
+  EXPECT_EQ(table.SubItem(0, 20), "");
+  table.SetSubItem(0, 20, "j");
+  EXPECT_EQ(RowText(table, 0), "X" + std::string(20, '|') + "|j");
 }
 
 TEST(KarvonJoin, TabRunsBetweenFields) {

@@ -87,6 +87,8 @@ TEST(Table, IndexOutsideIsTheListIndexError) {
   EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(0, -1); }), "List index (-1) out of bounds");
   EXPECT_EQ(ErrorOf<EListError>([&] { table.SetSubItem(0, 5, "v"); }),
             "List index (5) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SetSubItem(0, -1, "v"); }),
+            "List index (-1) out of bounds");
   EXPECT_EQ(ErrorOf<EListError>([&] { table.Caption(4294967296LL); }),
             "List index (4294967296) out of bounds");
   EXPECT_EQ(ErrorOf<EListError>([&] { table.HasCell(1, 0); }), "List index (1) out of bounds");
