@@ -184,6 +184,49 @@ TEST(Table, EveryLineReadsBackWhateverEndsIt) {
   EXPECT_THROW(table.AppendLine("not in the block"), std::logic_error);
 }
 
+// A line as its only cell.
+class TLineCut final : public TRowCut {
+ public:
+  bool Cell(std::string_view line, std::size_t cell, std::string_view& text) const override {
+    text = line;
+    return cell == 0;
+  }
+  std::size_t Cells(std::string_view line, std::string_view* out, std::size_t max) const override {
+    if (max > 0) out[0] = line;
+    return 1;
+  }
+};
+
+// Lines on both sides of the first gibibyte of one block, where a line's
+// start no longer fits beside the others': each reads back whole. Only the
+// lines' first and last bytes are written, so the block takes little memory.
+TEST(Table, LinesPastTheFirstGibibyteOfABlockReadBackWhole) {
+  constexpr std::size_t kGiB = std::size_t{1} << 30;
+  const std::pair<std::size_t, std::size_t> lines[] = {{0, 3},        {4, kGiB - 8}, {kGiB - 2, 5},
+                                                       {kGiB + 5, 2}, {kGiB + 8, 0}, {kGiB + 9, 4}};
+  TPodBuffer<char> block;
+  block.resize(kGiB + 64);
+  const char* bytes = block.data();  // the block keeps its place
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    const auto [start, length] = lines[i];
+    if (length == 0) continue;
+    block[start] = static_cast<char>('A' + i);
+    block[start + length - 1] = static_cast<char>('a' + i);
+  }
+  const TLineCut cut;
+  TTable table;
+  table.AdoptBlock(std::move(block), cut);
+  for (const auto& [start, length] : lines) table.AppendLine({bytes + start, length});
+  ASSERT_EQ(table.Count(), static_cast<std::int64_t>(std::size(lines)));
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    const std::string_view line = table.Caption(static_cast<std::int64_t>(i));
+    ASSERT_EQ(line.size(), lines[i].second) << "row " << i;
+    if (line.empty()) continue;
+    EXPECT_EQ(line.front(), static_cast<char>('A' + i)) << "row " << i;
+    EXPECT_EQ(line.back(), static_cast<char>('a' + i)) << "row " << i;
+  }
+}
+
 struct TRecorder : TTableObserver {
   std::vector<std::string> events;
   void TableAboutToReset() override { events.push_back("about to reset"); }
