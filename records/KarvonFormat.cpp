@@ -21,16 +21,26 @@
 #include "toolkit/FileWriter.h"
 #include "toolkit/Table.h"
 
-std::array<std::string_view, kKarvonFieldCount> CutKarvonLine(std::string_view line) {
-  std::array<std::string_view, kKarvonFieldCount> fields{};
-  for (std::size_t f = 0; f < kKarvonFieldCount; ++f)
-    fields[f] = CutColumn(line, KarvonColumnCut(f));
-  return fields;
-}
+namespace {
+// Where a field is cut from a line: `length` bytes from byte `start`
+// (counted from 0), trimmed if so marked.
+struct TColumnCut {
+  std::size_t start;
+  std::size_t length;
+  bool trimmed;
+};
 
-void AppendKarvonRecord(TTable& records, std::string_view line) {
-  const auto fields = CutKarvonLine(line);
-  records.AppendRow(fields[0], fields.data() + 1, kKarvonFieldCount - 1);
+constexpr TColumnCut KarvonColumnCut(std::size_t f) {
+  return {kKarvonFields[f].readStart - 1, kKarvonFields[f].readLength,
+          kKarvonFields[f].trimmedOnRead};
+}
+}  // namespace
+
+std::string_view CutKarvonField(std::string_view line, std::size_t field) {
+  const TColumnCut cut = KarvonColumnCut(field);
+  if (cut.start >= line.size()) return {};
+  const std::string_view text = line.substr(cut.start, cut.length);
+  return cut.trimmed ? Trim(text) : text;
 }
 
 namespace {
@@ -43,29 +53,11 @@ constexpr std::size_t TabsPerLine() {
 constexpr std::size_t kTabsPerLine = TabsPerLine();
 static_assert(kTabsPerLine == 40, "a merged-file line holds 40 tabs");
 
-// The record's 22 texts; a row shorter than a record fails as the sub-item
-// look-up would.
-std::array<std::string_view, kKarvonFieldCount> RecordTexts(const TTable& records,
-                                                            std::int64_t row) {
-  std::array<std::string_view, kKarvonFieldCount> texts{};
-  const std::size_t count = records.RowTexts(row, texts.data(), kKarvonFieldCount);
-  if (count < kKarvonFieldCount)
-    records.SubItem(row, static_cast<std::int64_t>(kKarvonFieldCount) - 2);
-  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
-    if (kKarvonFields[f].trimmedOnJoin) texts[f] = Trim(texts[f]);
-  }
-  return texts;
-}
-
-// ---- a record's texts cut from its line at once
+// ---- a line cut into all its fields at once
 //
-// The loader's record table keeps each record's line and cuts its fields
-// when they are read (CutColumn, with the columns of KarvonColumnCut). For
-// the merged file every field of every row is read, so its rows are cut
-// here in one pass instead: each byte the fields reach is marked kept or
-// trimmed (IsTrimmedByte) at once, and a trimmed field is then the bytes
-// from its first kept byte to its last. The texts are the same bytes as
-// CutColumn's.
+// Every byte the fields reach is marked kept or trimmed (IsTrimmedByte) at
+// once, and a trimmed field is then the bytes from its first kept byte to its
+// last: the same texts as CutKarvonField's.
 
 constexpr std::size_t Reach() {
   std::size_t reach = 0;
@@ -85,16 +77,16 @@ constexpr std::size_t kMarkedBytes = (kReach + kChunk - 1) / kChunk * kChunk;
 // end are marked trimmed.
 struct TMarkedLine {
   std::uint64_t kept[(kMarkedBytes + 63) / 64];
-  const char* bytes;  // the line's, or `padded` for a line short of the reach
-  std::size_t size;
-  char padded[kMarkedBytes];
+  std::string_view line;
+  char padded[kMarkedBytes];  // the bytes marked where the line is short of them
 };
 
 // The kept bytes of 16 bytes, one bit each.
 inline std::uint64_t KeptBits(const char* bytes) {
 #if defined(__SSE2__)
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i trimmed = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(32)), v);
+  const __m128i highest = _mm_set1_epi8(static_cast<char>(kHighestTrimmedByte));
+  const __m128i trimmed = _mm_cmpeq_epi8(_mm_min_epu8(v, highest), v);
   return ~static_cast<std::uint64_t>(_mm_movemask_epi8(trimmed)) & 0xFFFFu;
 #else
   std::uint64_t bits = 0;
@@ -106,15 +98,14 @@ inline std::uint64_t KeptBits(const char* bytes) {
 }
 
 void MarkLine(std::string_view line, TMarkedLine& marked) {
-  marked.size = line.size();
-  marked.bytes = line.data();
+  marked.line = line;
   const char* from = line.data();
   std::size_t wholeChunks = kWholeChunks;
   if (line.size() < kReach) {
     // Spaces past the end: trimmed, as bytes a field is cut short of.
     std::memset(marked.padded, ' ', sizeof marked.padded);
     if (!line.empty()) std::memcpy(marked.padded, line.data(), line.size());
-    from = marked.bytes = marked.padded;
+    from = marked.padded;
     wholeChunks = kMarkedBytes / kChunk;
   } else if (kMarkedBytes > kReach) {
     // The last chunk reaches past the fields: only their bytes are read.
@@ -133,7 +124,7 @@ template <std::size_t kField>
 inline std::string_view MarkedField(const TMarkedLine& marked) {
   constexpr TColumnCut cut = KarvonColumnCut(kField);
   if constexpr (!cut.trimmed) {
-    return CutColumn({marked.bytes, marked.size}, cut);
+    return CutKarvonField(marked.line, kField);
   } else {
     static_assert(cut.length > 0 && cut.length < 64, "a field's marks fit a word");
     constexpr std::size_t word = cut.start / 64;
@@ -142,61 +133,66 @@ inline std::string_view MarkedField(const TMarkedLine& marked) {
     if constexpr (shift + cut.length > 64) bits |= marked.kept[word + 1] << (64 - shift);
     bits &= (std::uint64_t{1} << cut.length) - 1;
     if (bits == 0) return {};
+    // Kept bytes are the line's own: the marks past its end are trimmed.
     const int first = platform::FirstSetBit64(bits);
     const int last = platform::LastSetBit64(bits);
-    return {marked.bytes + cut.start + first, static_cast<std::size_t>(last - first + 1)};
+    return {marked.line.data() + cut.start + first, static_cast<std::size_t>(last - first + 1)};
   }
 }
 
 template <std::size_t... kFields>
-inline void MarkedFields(const TMarkedLine& marked,
-                         std::array<std::string_view, kKarvonFieldCount>& texts,
+inline void MarkedFields(const TMarkedLine& marked, std::string_view* fields,
                          std::index_sequence<kFields...>) {
-  ((texts[kFields] = MarkedField<kFields>(marked)), ...);
+  ((fields[kFields] = MarkedField<kFields>(marked)), ...);
 }
 
-// Every row's texts, as RecordTexts gives them: cut from the row's line at
-// once where the table keeps the lines in the field table's columns.
-class TRecordCutter {
+class TKarvonCut final : public TRowCut {
  public:
-  explicit TRecordCutter(const TTable& records) : records_(records) {
-    const std::vector<TColumnCut>& columns = records.LineColumns();
-    fromLines_ = columns.size() == kKarvonFieldCount;
-    for (std::size_t f = 0; fromLines_ && f < kKarvonFieldCount; ++f) {
-      const TColumnCut cut = KarvonColumnCut(f);
-      fromLines_ = columns[f].start == cut.start && columns[f].length == cut.length &&
-                   columns[f].trimmed == cut.trimmed;
-    }
-    for (std::size_t f = 0; fromLines_ && f < kKarvonFieldCount; ++f) {
-      if (records.HasReplacedCells(f)) replacedFields_.push_back(f);
-    }
+  bool Cell(std::string_view line, std::size_t cell, std::string_view& text) const override {
+    if (cell >= kKarvonFieldCount) return false;
+    text = CutKarvonField(line, cell);
+    return true;
   }
-
-  // Valid until the next call.
-  const std::array<std::string_view, kKarvonFieldCount>& Texts(std::int64_t row) {
-    if (!fromLines_) {
-      texts_ = RecordTexts(records_, row);
-      return texts_;
+  std::size_t Cells(std::string_view line, std::string_view* out, std::size_t max) const override {
+    if (max >= kKarvonFieldCount) {
+      CutKarvonLine(line, out);
+    } else {
+      for (std::size_t f = 0; f < max; ++f) out[f] = CutKarvonField(line, f);
     }
-    if (row < 0 || row >= records_.Count()) RaiseListIndexError(row);
-    MarkLine(records_.LineOfRow(row), marked_);
-    MarkedFields(marked_, texts_, std::make_index_sequence<kKarvonFieldCount>());
-    for (const std::size_t f : replacedFields_) {
-      if (records_.ReplacedCell(row, f, texts_[f]) && kKarvonFields[f].trimmedOnJoin)
-        texts_[f] = Trim(texts_[f]);
-    }
-    return texts_;
+    return kKarvonFieldCount;
   }
-
- private:
-  const TTable& records_;
-  bool fromLines_ = false;
-  std::vector<std::size_t> replacedFields_;
-  TMarkedLine marked_;
-  std::array<std::string_view, kKarvonFieldCount> texts_{};
+  std::size_t CellsOfEveryRow() const override { return kKarvonFieldCount; }
 };
 
-std::size_t JoinedSize(const std::array<std::string_view, kKarvonFieldCount>& texts) {
+}  // namespace
+
+void CutKarvonLine(std::string_view line, std::string_view* fields) {
+  TMarkedLine marked;
+  MarkLine(line, marked);
+  MarkedFields(marked, fields, std::make_index_sequence<kKarvonFieldCount>());
+}
+
+const TRowCut& KarvonCut() {
+  static const TKarvonCut cut;
+  return cut;
+}
+
+namespace {
+
+using TRecordTexts = std::array<std::string_view, kKarvonFieldCount>;
+
+// The record's 22 texts as they are joined; a row shorter than a record
+// fails as the sub-item look-up would.
+void RecordTexts(const TTable& records, std::int64_t row, TRecordTexts& texts) {
+  const std::size_t count = records.RowTexts(row, texts.data(), kKarvonFieldCount);
+  if (count < kKarvonFieldCount)
+    records.SubItem(row, static_cast<std::int64_t>(kKarvonFieldCount) - 2);
+  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
+    if (kKarvonFields[f].trimmedOnJoin) texts[f] = Trim(texts[f]);
+  }
+}
+
+std::size_t JoinedSize(const TRecordTexts& texts) {
   std::size_t size = kTabsPerLine;
   for (const std::string_view& text : texts) size += text.size();
   return size;
@@ -231,21 +227,21 @@ inline char* Tabs(char* out) {
 // One step per field, unrolled, so that each field's copy and tab run are
 // code of their own.
 template <std::size_t... kFields>
-inline char* JoinFields(const std::array<std::string_view, kKarvonFieldCount>& texts, char* out,
-                        std::index_sequence<kFields...>) {
+inline char* JoinFields(const TRecordTexts& texts, char* out, std::index_sequence<kFields...>) {
   ((out = Tabs<kKarvonFields[kFields].tabsAfter>(CopyText(out, texts[kFields]))), ...);
   return out;
 }
 
 // Writes the joined line; `out` has room for JoinedSize() bytes.
-void JoinTexts(const std::array<std::string_view, kKarvonFieldCount>& texts, char* out) {
+void JoinTexts(const TRecordTexts& texts, char* out) {
   JoinFields(texts, out, std::make_index_sequence<kKarvonFieldCount>());
 }
 
 }  // namespace
 
 void JoinKarvonRecord(const TTable& records, std::int64_t row, std::string& out) {
-  const auto texts = RecordTexts(records, row);
+  TRecordTexts texts;
+  RecordTexts(records, row, texts);
   const std::size_t at = out.size();
   out.resize(at + JoinedSize(texts));
   JoinTexts(texts, out.data() + at);
@@ -253,9 +249,9 @@ void JoinKarvonRecord(const TTable& records, std::int64_t row, std::string& out)
 
 namespace {
 void StoreRows(const TTable& records, std::int64_t first, std::int64_t end, TLineSink& lines) {
-  TRecordCutter cutter(records);
+  TRecordTexts texts;
   for (std::int64_t row = first; row < end; ++row) {
-    const auto& texts = cutter.Texts(row);
+    RecordTexts(records, row, texts);
     const std::size_t size = JoinedSize(texts);
     char* line = lines.Grow(size + 2);
     JoinTexts(texts, line);

@@ -8,11 +8,10 @@
 #include <string>
 #include <string_view>
 
-class TTable;
 class TLineSink;
+class TRowCut;
+class TTable;
 class TTextFileWriter;
-
-#include "toolkit/ColumnCut.h"
 
 // The fields in their order; field 1 is the row's caption, field n + 2 its
 // sub-item n.
@@ -87,18 +86,17 @@ constexpr int kDatumSubItem = SubItemOf(kFieldDatum);
 constexpr int kBsorszSubItem = SubItemOf(kFieldBsorsz);
 constexpr int kSulySubItem = SubItemOf(kFieldSuly);
 
-// Where field `f` is cut from a line.
-constexpr TColumnCut KarvonColumnCut(std::size_t f) {
-  return {kKarvonFields[f].readStart - 1, kKarvonFields[f].readLength,
-          kKarvonFields[f].trimmedOnRead};
-}
+// Field `field` cut from a line: its bytes from its read start for its read
+// length, or fewer where the line ends, trimmed but for the caption; the view
+// points into `line`.
+std::string_view CutKarvonField(std::string_view line, std::size_t field);
 
-// Cuts a line into field 1 (fields[0], untrimmed) and fields 2 to 22 (trimmed);
-// the views point into `line`.
-std::array<std::string_view, kKarvonFieldCount> CutKarvonLine(std::string_view line);
+// The whole line cut at once into its 22 fields (field 1 at fields[0]), the
+// same texts as CutKarvonField gives one by one.
+void CutKarvonLine(std::string_view line, std::string_view* fields);
 
-// Appends the record cut from `line` as a new row of the record table.
-void AppendKarvonRecord(TTable& records, std::string_view line);
+// The record table's row cut: cell f is field f + 1 of the line.
+const TRowCut& KarvonCut();
 
 // Joins record row `row` into a merged-file line (no line end) appended to `out`.
 void JoinKarvonRecord(const TTable& records, std::int64_t row, std::string& out);

@@ -2,15 +2,16 @@
 #include <QString>
 #include <string>
 
-class TTable;
-
-// Reads the Karvon file `fileName` and appends one record row per line to
-// `records`; an empty table keeps the file's bytes and cuts the fields from
-// them. Raises the file errors of the line reader; rows added before a read
-// error stay.
 class TFileIo;
+class TTable;
+class TTextFileReader;
 
-// `fileName` is the name's bytes as the system spells it; it is read
-// through `io` when one is given.
+// Appends one record row per line of `text` to `records`; the table keeps
+// the text's bytes and cuts the fields from them. Raises the file errors of
+// the line reader; rows added before a read error stay.
+void LoadKarvonText(TTextFileReader&& text, TTable& records);
+
+// The same for the Karvon file `fileName`: the name's bytes as the system
+// spells it, read through `io` when one is given.
 void LoadKarvonFile(const std::string& fileName, TTable& records, TFileIo* io = nullptr);
 void LoadKarvonFile(const QString& fileName, TTable& records);

@@ -13,8 +13,10 @@ std::string IntToStr(std::int64_t value);
 std::int32_t StrToInt(std::string_view text);
 bool TryStrToInt(std::string_view text, std::int32_t& value);
 
-// Removes the bytes 0 to 32 at both ends; bytes of 128 and above stay.
-inline bool IsTrimmedByte(char c) { return static_cast<unsigned char>(c) <= 32; }
+// Trimming removes the bytes 0 to kHighestTrimmedByte at both ends; bytes of
+// 128 and above stay.
+inline constexpr unsigned char kHighestTrimmedByte = 32;
+inline bool IsTrimmedByte(char c) { return static_cast<unsigned char>(c) <= kHighestTrimmedByte; }
 inline std::string_view Trim(std::string_view text) {
   std::size_t first = 0;
   std::size_t last = text.size();

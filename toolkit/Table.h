@@ -4,27 +4,39 @@
 // window; rows and cells are addressed as the list view's items are, and an
 // index outside the table raises "List index (%d) out of bounds".
 //
-// Storage is compact, without a heap object per row or cell. A table can
-// take a whole file's bytes as its own text (AdoptText), and its cells then
-// refer to them where they stand, without a copy. In general each cell is one
-// 64-bit reference, into the adopted text or into an arena of the table's
-// own, or holding a text of up to 7 bytes itself; a cell that is replaced
-// gets new bytes at the arena's end unless it is that short. A table of
-// lines keeps only each row's line (where it starts in the adopted text, or
-// a reference to it) and cuts the cells from it when they are read: at fixed
-// byte columns (the records), or at a separator (the weights). A replaced
-// cell is kept beside the line, in a column of references of its own.
+// A row is a line of a block of bytes that the table has taken over (a
+// file's bytes as the reader hands them over), kept as where it starts in
+// 4 bytes, without a copy. Its cells are cut from the line when they are
+// read, by the row cut that the file's format supplies; the table knows no
+// columns, separators or line ends. A cell that is replaced is kept apart
+// from the line, in a column of replaced cells made on first use.
 //
 // A text returned by an accessor is valid until the table next changes.
 
 #include <cstdint>
-#include <cstring>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "toolkit/ColumnCut.h"
 #include "toolkit/PodBuffer.h"
+
+// How a format cuts a line into a row's cells: cell 0 is the caption, cell
+// n + 1 sub-item n. The texts are views of the line.
+class TRowCut {
+ public:
+  // Cell `cell` of the row into `text`; false (and `text` of no meaning) when
+  // the row has no such cell.
+  virtual bool Cell(std::string_view line, std::size_t cell, std::string_view& text) const = 0;
+  // The row's first cells, up to `max` of them, into `out`; returns how many
+  // cells the row has.
+  virtual std::size_t Cells(std::string_view line, std::string_view* out,
+                            std::size_t max) const = 0;
+  // The number of cells every row has, whatever its line; 0 where it
+  // depends on the line.
+  virtual std::size_t CellsOfEveryRow() const { return 0; }
+
+ protected:
+  ~TRowCut() = default;
+};
 
 // Told about changes so a view can follow; changes made inside an update
 // bracket are reported once, when the outermost bracket closes.
@@ -48,42 +60,16 @@ class TTable {
 
   std::int64_t Count() const { return rows_; }
 
-  // Where a cell is cut from a line.
-  using TColumnCut = ::TColumnCut;
-
-  // Removes all rows and the adopted text; the table keeps its cells in the
-  // general form again.
+  // Removes all rows and the blocks they are lines of.
   void Clear();
-  // Takes `text` as bytes that rows may refer to: texts given to the append
-  // functions that are views of it are not copied. Only for an empty table;
-  // the bytes never move while the table keeps them.
-  void AdoptText(TPodBuffer<char>&& text);
-  std::string_view AdoptedText() const { return {text_.data(), text_.size()}; }
-  // Rows of `count` cells (caption first) cut from lines. Only for an empty
-  // table.
-  void UseLineColumns(const TColumnCut* columns, std::size_t count);
-  bool HasLineColumns() const { return !columns_.empty(); }
-  // Rows are lines split at `separator`: n separators give n + 1 pieces, the
-  // caption is piece 0 and sub-item n is piece n (so sub-item 0 shares the
-  // caption's bytes until either is replaced). Only for an empty table. A
-  // row that is not a line makes the table keep its cells in the general
-  // form from then on.
-  void UseSeparatedLines(char separator);
-  bool HasSeparatedLines() const { return separator_ >= 0; }
-  // Appends a row of the cells cut from `line`; only with line columns or
-  // separated lines.
-  std::int64_t AppendLineRow(std::string_view line);
-  // Room for about this many more rows of lines (a hint only).
-  void ReserveLines(std::size_t lines) { lineStarts_.reserve(lineStarts_.size() + lines + 1); }
-  // Appends a row of a caption and `count` sub-items; returns its index. The
-  // texts are copied unless they are views of the adopted text; they must
-  // not point into the table's other cells. With line columns the row must
-  // have every column.
-  std::int64_t AppendRow(std::string_view caption, const std::string_view* subItems,
-                         std::size_t count);
-  // Appends a row whose caption is its first sub-item (count >= 1); the two
-  // share their bytes.
-  std::int64_t AppendRowCaptionFirst(const std::string_view* subItems, std::size_t count);
+  // Takes `bytes` over as a block whose lines the next rows are; its bytes
+  // never move while the table keeps them. Every block of a table is cut by
+  // the same `cut`, which outlives the table's rows.
+  void AdoptBlock(TPodBuffer<char>&& bytes, const TRowCut& cut);
+  // Appends a row of `line`, a view of the block adopted last.
+  std::int64_t AppendLine(std::string_view line);
+  // Room for about this many more rows (a hint only).
+  void ReserveLines(std::size_t lines) { lines_.reserve(lines_.size() + lines); }
 
   // Checked access; the row index is checked before the sub-item index.
   std::string_view Caption(std::int64_t row) const;
@@ -95,19 +81,6 @@ class TTable {
   // Whether the row has cell `cell` (0 the caption, n + 1 sub-item n); the
   // row index is checked.
   bool HasCell(std::int64_t row, std::int64_t cell) const;
-
-  // A table of line columns: the columns, row `row`'s line as they cut it
-  // (no longer than they reach), whether any row's cell `cell` is replaced,
-  // and row `row`'s replaced cell `cell` into `text` (false where it is
-  // not replaced). Cell 0 is the caption; the row index is not checked.
-  const std::vector<TColumnCut>& LineColumns() const { return columns_; }
-  std::string_view LineOfRow(std::int64_t row) const {
-    return LineOf(static_cast<std::size_t>(row));
-  }
-  bool HasReplacedCells(std::size_t cell) const {
-    return cell < replaced_.size() && !replaced_[cell].empty();
-  }
-  bool ReplacedCell(std::int64_t row, std::size_t cell, std::string_view& text) const;
 
   // The row's caption and sub-items, up to `max` of them, into `out`; returns
   // how many the row has. The row index is checked.
@@ -127,89 +100,53 @@ class TTable {
   // into the cache. Nothing is checked or changed.
   void WillReplace(std::int64_t row, std::int64_t index) const;
 
-  // Space for about this many cells and bytes more (a hint only).
-  void Reserve(std::size_t cells, std::size_t bytes);
-
  private:
-  // Offset in the low 39 bits, a mark for the adopted text in bit 39, length
-  // in the high 24 bits; or a short text itself (see Table.cpp).
+  // A replaced cell: a text of up to 7 bytes itself, else where its length
+  // and bytes stand in the arena (see Table.cpp).
   using CellRef = std::uint64_t;
-  static constexpr CellRef kUnset = ~CellRef{0};  // a line column not replaced
+  static constexpr CellRef kUnset = ~CellRef{0};  // a cell not replaced
 
-  void CheckCell(std::int64_t row, std::int64_t cell) const;  // raises the list-index error
+  // Rows whose lines follow each other in one block, each after a line end
+  // of at most 3 bytes: row r's 4 bytes are where its line starts, less
+  // `base`, times 4, plus the bytes from its end to the next line's start.
+  struct TSegment {
+    std::int64_t firstRow;
+    const char* base;
+    std::size_t lastEnd;  // where the segment's last line ends, less `base`
+  };
+
+  void CheckRow(std::int64_t row) const;  // raises the list-index error
+  // Whether the row has cell `cell`, without reading its line where the cut
+  // tells; the row index is not checked.
   bool RowHasCell(std::size_t row, std::int64_t cell) const;
-  std::string_view CellText(std::size_t row, std::size_t cell) const;
-  // Cell `cell` of line row `row`, whose line is `line`.
-  std::string_view LineCell(std::size_t row, std::size_t cell, std::string_view line) const;
-  void PutCell(std::size_t row, std::size_t cell, std::string_view text);
-  bool LineForm() const { return !columns_.empty() || separator_ >= 0; }
-  // The first separator in [at, end), or null.
-  const char* NextSeparator(const char* at, const char* end) const {
-    return at == end ? nullptr : static_cast<const char*>(std::memchr(at, separator_, end - at));
-  }
-  // Separated lines: the pieces of a line, and piece `index` into `piece`
-  // (false past the last).
-  std::size_t PieceCount(std::string_view line) const;
-  bool FindPiece(std::string_view line, std::size_t index, std::string_view& piece) const;
+  std::string_view LineOf(std::size_t row) const;
   // The replaced cell's reference, or null where the cell is not replaced.
   const CellRef* ReplacedRef(std::size_t row, std::size_t cell) const;
-  // Cell `cell` of line row `row` into `text`; false when the row has no
-  // such cell.
-  bool FindLineCell(std::size_t row, std::size_t cell, std::string_view line,
-                    std::string_view& text) const;
-  // The same for a row of any form; the row index is not checked.
+  // Cell `cell` of row `row` into `text`; false when the row has no such
+  // cell. The row index is not checked.
   bool FindCell(std::size_t row, std::int64_t cell, std::string_view& text) const;
-  // Separated lines: the cells a row of `line` has (caption included).
-  std::size_t SeparatedCells(std::string_view line) const { return PieceCount(line) + 1; }
-  // Every row's cells into the general form; for a row that is not a line.
-  void KeepCellsInGeneralForm();
-  // The line form's state dropped: no lines, no columns, no replaced cells.
-  void ForgetLines();
-  std::size_t CellCount(std::size_t row) const {
-    if (!columns_.empty()) return columns_.size();
-    if (separator_ >= 0) return SeparatedCells(LineOf(row));
-    if (width_ > 0) return width_;
-    const std::size_t next = row + 1 < rowStart_.size() ? rowStart_[row + 1] : cells_.size();
-    return next - rowStart_[row];
-  }
-  std::size_t RowStart(std::size_t row) const { return width_ > 0 ? row * width_ : rowStart_[row]; }
-  CellRef* NewRow(std::size_t cells);
-  // A view of the reference's text; an inline text is viewed where the
+  void PutCell(std::size_t row, std::size_t cell, std::string_view text);
+  // A view of the reference's text; a short one is viewed where the
   // reference is stored.
   std::string_view Bytes(const CellRef& ref) const;
-  // A reference to `text`: into the adopted text where it is a view of it,
-  // else to a copy at the arena's end.
-  CellRef Refer(std::string_view text);
+  // A reference to a copy of `text`, which may be this table's own.
   CellRef Store(std::string_view text);
-  // A reference for a cell that replaces another: `text` may be this
-  // table's own. A short one is read into the reference, and a longer one
-  // in the arena, which Store() can move, is copied first.
-  CellRef OwnRef(std::string_view text);
   void NoteStructureChange();
   void NoteCellChange(std::int64_t row);
 
-  TPodBuffer<char> text_;  // adopted
-  TPodBuffer<char> arena_;
-  TPodBuffer<CellRef> cells_;
-  // Index of each row's caption in cells_, kept only once rows differ in
-  // width: while every row has width_ cells, row r starts at r * width_.
-  TPodBuffer<std::uint64_t> rowStart_;
-  std::size_t width_ = 0;
+  const TRowCut* cut_ = nullptr;
+  std::size_t cellsOfEveryRow_ = 0;  // the cut's
+  std::vector<TPodBuffer<char>> blocks_;
+  std::vector<TSegment> segments_;
+  TPodBuffer<std::uint32_t> lines_;
   std::int64_t rows_ = 0;
+  bool lastSegmentOpen_ = false;  // the next line may join the last segment
 
-  // The line form: each row's line (no longer than the columns reach), and
-  // per column the replaced cells (kUnset where not), made on first use.
-  std::vector<TColumnCut> columns_;
-  int separator_ = -1;  // the separated form's separator byte
-  std::size_t lineReach_ = 0;
-  // Each row's line: while lineStartsOnly_, where each starts in the adopted
-  // text and, last, where the last one ends; else a reference each.
-  std::string_view LineOf(std::size_t row) const;
-  void PushLine(std::string_view line);
-  bool lineStartsOnly_ = true;
-  TPodBuffer<std::uint32_t> lineStarts_;
-  TPodBuffer<CellRef> lines_;
+  // Per cell, the replaced texts of its rows (kUnset where not), and the
+  // cells that have any; their longer texts in the arena.
   std::vector<TPodBuffer<CellRef>> replaced_;
+  std::vector<std::size_t> replacedCells_;
+  TPodBuffer<char> arena_;
 
   TTableObserver* observer_ = nullptr;
   int updateCount_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -153,6 +154,9 @@ TTextFileReader::TTextFileReader(const std::string& fileName, TFileIo& io,
 
 TTextFileReader::TTextFileReader(const QString& fileName, TFileIo& io)
     : TTextFileReader(FileNameBytes(fileName), io) {}
+
+TTextFileReader::TTextFileReader(TPodBuffer<char>&& bytes)
+    : text_(std::move(bytes)), pos_(text_.data()), end_(text_.data() + text_.size()) {}
 
 bool TTextFileReader::Eof() {
   if (stopped_) return true;

@@ -28,6 +28,8 @@ class TTextFileReader {
   explicit TTextFileReader(const std::string& fileName, TFileIo& io = SystemFileIo(),
                            const std::function<void()>& beforeOpen = {});
   explicit TTextFileReader(const QString& fileName, TFileIo& io = SystemFileIo());
+  // Bytes already at hand, read as a file's.
+  explicit TTextFileReader(TPodBuffer<char>&& bytes);
 
   // True when no further line can be read. When reading failed part-way,
   // or the file changed while it was read (its size, its time of last change

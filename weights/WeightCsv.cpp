@@ -6,47 +6,68 @@
 #include "toolkit/Table.h"
 #include "toolkit/TextFileReader.h"
 
-void SplitWeightLine(std::string_view line, std::vector<std::string_view>& fields) {
-  fields.clear();
-  const char* start = line.data();
-  const char* end = line.data() + line.size();
-  for (;;) {
-    const void* hit = start == end ? nullptr : std::memchr(start, ';', end - start);
-    if (hit == nullptr) {
-      fields.emplace_back(start, end - start);
-      return;
-    }
-    const char* semicolon = static_cast<const char*>(hit);
-    fields.emplace_back(start, semicolon - start);
-    start = semicolon + 1;
+namespace {
+
+// The fields of a line, one after another: each ends at the next ";" or at
+// the end of the line.
+class TFields {
+ public:
+  explicit TFields(std::string_view line) : at_(line.data()), end_(line.data() + line.size()) {}
+  // The next field into `field`; false after the last.
+  bool Next(std::string_view& field) {
+    if (at_ == nullptr) return false;
+    const void* hit = at_ == end_ ? nullptr : std::memchr(at_, ';', end_ - at_);
+    const char* stop = hit == nullptr ? end_ : static_cast<const char*>(hit);
+    field = {at_, static_cast<std::size_t>(stop - at_)};
+    at_ = hit == nullptr ? nullptr : stop + 1;
+    return true;
   }
+
+ private:
+  const char* at_;
+  const char* end_;
+};
+
+class TWeightCut final : public TRowCut {
+ public:
+  bool Cell(std::string_view line, std::size_t cell, std::string_view& text) const override {
+    TFields fields(line);
+    for (std::size_t field = cell == 0 ? 0 : cell - 1;; --field) {
+      if (!fields.Next(text)) return false;
+      if (field == 0) return true;
+    }
+  }
+  std::size_t Cells(std::string_view line, std::string_view* out, std::size_t max) const override {
+    TFields fields(line);
+    std::size_t count = 1;  // the caption
+    for (std::string_view field; fields.Next(field); ++count) {
+      if (count == 1 && max > 0) out[0] = field;
+      if (count < max) out[count] = field;
+    }
+    return count;
+  }
+};
+
+}  // namespace
+
+const TRowCut& WeightCut() {
+  static const TWeightCut cut;
+  return cut;
 }
 
-void AppendWeightCsv(const QString& fileName, TTable& weights) {
-  AppendWeightCsv(FileNameBytes(fileName), weights);
+void AppendWeightText(TTextFileReader&& text, TTable& weights) {
+  TTableUpdate update(weights);
+  // A short weight line is about 12 bytes.
+  weights.ReserveLines(text.Text().size() / 12 + 1);
+  weights.AdoptBlock(text.TakeText(), WeightCut());
+  while (!text.Eof()) weights.AppendLine(text.ReadLine());
 }
 
 void AppendWeightCsv(const std::string& fileName, TTable& weights) {
   TTableUpdate update(weights);
-  TTextFileReader file(fileName);
-  // An empty table keeps the file's bytes and splits its lines when their
-  // cells are read.
-  if (weights.Count() == 0) {
-    weights.Clear();
-    weights.UseSeparatedLines(';');
-    weights.AdoptText(file.TakeText());
-  }
-  if (weights.HasSeparatedLines()) {
-    // A short weight line is about 12 bytes.
-    weights.ReserveLines(file.Text().size() / 12 + 1);
-    while (!file.Eof()) weights.AppendLineRow(file.ReadLine());
-    return;
-  }
-  const std::size_t size = file.Text().size();
-  weights.Reserve(size / 4 + 1, size);
-  std::vector<std::string_view> fields;
-  while (!file.Eof()) {
-    SplitWeightLine(file.ReadLine(), fields);
-    weights.AppendRowCaptionFirst(fields.data(), fields.size());
-  }
+  AppendWeightText(TTextFileReader(fileName), weights);
+}
+
+void AppendWeightCsv(const QString& fileName, TTable& weights) {
+  AppendWeightCsv(FileNameBytes(fileName), weights);
 }

@@ -5,16 +5,20 @@
 
 #include <QString>
 #include <string>
-#include <string_view>
-#include <vector>
 
+class TRowCut;
 class TTable;
+class TTextFileReader;
 
-// Splits a line at every semicolon; n semicolons give n + 1 fields.
-void SplitWeightLine(std::string_view line, std::vector<std::string_view>& fields);
+// The weight table's row cut: n semicolons give n + 1 fields; cell 0 is
+// field 0, and cell n + 1 is field n.
+const TRowCut& WeightCut();
 
-// Appends the file's lines as rows of `weights` inside one update bracket;
-// the table is not emptied first.
-// `fileName` is the name's bytes as the system spells it.
+// Appends the lines of `text` as rows of `weights` inside one update
+// bracket; the table is not emptied first, and keeps the text's bytes.
+void AppendWeightText(TTextFileReader&& text, TTable& weights);
+
+// The same for the file `fileName`, opened inside the bracket; the name's
+// bytes as the system spells it.
 void AppendWeightCsv(const std::string& fileName, TTable& weights);
 void AppendWeightCsv(const QString& fileName, TTable& weights);

@@ -14,6 +14,7 @@
 #include "merge/Transfer.h"
 #include "platform/ReplaceFile.h"
 #include "records/KarvonFormat.h"
+#include "records/KarvonLoading.h"
 #include "support/FakeDialogs.h"
 #include "support/TestFiles.h"
 #include "toolkit/FileWriter.h"
@@ -310,11 +311,10 @@ TEST_F(Handlers, WholeCycleThenTheNextOneStartsAtOnce) {
   {
     // Every row, test rows included, by the write layout.
     TTable check;
-    for (const std::string& line :
-         {KarvonLine("0000001", "111,1", "T0"), KarvonLine("0000002", "", "2026.12.15"),
-          KarvonLine("0000042", "070,0"), KarvonLine("0000043", "012,5")}) {
-      AppendKarvonRecord(check, line);
-    }
+    LoadKarvonText(TextOf(KarvonLine("0000001", "111,1", "T0") + "\n" +
+                          KarvonLine("0000002", "", "2026.12.15") + "\n" +
+                          KarvonLine("0000042", "070,0") + "\n" + KarvonLine("0000043", "012,5")),
+                   check);
     TStringList lines;
     StoreMergedLines(check, lines);
     expectedMerged = lines.Text();

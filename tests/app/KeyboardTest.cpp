@@ -10,8 +10,9 @@
 #include <functional>
 
 #include "app/Unit1.h"
-#include "records/KarvonFormat.h"
+#include "records/KarvonLoading.h"
 #include "support/TestFiles.h"
+#include "weights/WeightCsv.h"
 
 namespace {
 
@@ -30,14 +31,15 @@ class Keyboard : public testing::Test {
     QTest::keyClick(Focused(), key, modifiers);
   }
   static void Fill(TTable& table, int rows, bool records) {
+    std::string lines;
     for (int r = 0; r < rows; ++r) {
       const std::string number = std::to_string(1000000 + r);
-      if (records) {
-        AppendKarvonRecord(table, KarvonLine(number, "", "2026.12.15"));
-      } else {
-        const std::string_view cells[] = {number, "12,5"};
-        table.AppendRowCaptionFirst(cells, 2);
-      }
+      lines += (records ? KarvonLine(number, "", "2026.12.15") : number + ";12,5") + "\n";
+    }
+    if (records) {
+      LoadKarvonText(TextOf(lines), table);
+    } else {
+      AppendWeightText(TextOf(lines), table);
     }
   }
 

@@ -3,14 +3,17 @@
 #include "merge/RowCountCheck.h"
 #include "support/ErrorOf.h"
 #include "support/RecordedControls.h"
+#include "support/TestFiles.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Table.h"
+#include "weights/WeightCsv.h"
 
 namespace {
 
 void Fill(TTable& table, int rows) {
-  std::string_view sub[] = {"x"};
-  for (int i = 0; i < rows; ++i) table.AppendRow("r", sub, 1);
+  std::string lines;
+  for (int i = 0; i < rows; ++i) lines += "r;x\n";
+  AppendWeightText(TextOf(lines), table);
 }
 
 TEST(RowCountCheck, Outcomes) {

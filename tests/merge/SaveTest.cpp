@@ -313,9 +313,13 @@ TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
   TFailingFileIo full;
   full.writeFailsAfter = 3 << 20;
   EXPECT_EQ(SaveOn(full).rfind("Unable to write file \"" + Merged(state.saveName), 0), 0u);
-  const std::string_view one[] = {"x"};
-  records.AppendRow("short", one, 1);
-  AddRecords(records, {"1", "2"});
+  // Rows of 22 fields split from CSV lines, one of them short, far into
+  // the table.
+  std::string lines;
+  for (int i = 0; i < 70000; ++i) lines += std::to_string(i) + std::string(21, ';') + "\n";
+  lines += "short;x\n" + std::string(21, ';') + "\n";
+  records.Clear();
+  AppendWeightText(TextOf(lines), records);
   EXPECT_EQ(Save(), "List index (20) out of bounds");
   EXPECT_TRUE(FileBytes(Merged(state.saveName)) == written) << "the previous file is kept";
   EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("big.txt")}) << "no temporary";

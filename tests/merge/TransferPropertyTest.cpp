@@ -57,11 +57,13 @@ TEST(MatchedTransferProperty, AgreesWithThePlainSearch) {
       TTable plainRecords, fastRecords, weights;
       AddRecords(plainRecords, numbers);
       AddRecords(fastRecords, numbers);
+      std::string csv;
       for (int i = 0; i < weightRows; ++i) {
         // A row without its weight column fails where its weight is read.
-        const std::string_view fields[] = {rows[i].first, rows[i].second};
-        weights.AppendRowCaptionFirst(fields, short_rows[i] ? 1 : 2);
+        csv += short_rows[i] ? rows[i].first : rows[i].first + ";" + rows[i].second;
+        csv += "\n";
       }
+      AppendWeightText(TextOf(csv), weights);
       if (inRun) {
         // The whole run normalises first; normalised twice is the same.
         TRecordedControls quiet;

@@ -179,8 +179,7 @@ TEST(Transfer, ColumnChoiceSetsWeightColumn) {
   for (int choice : {0, 1, 2}) {
     TTable records, weights;
     AddRecords(records, {"0000001", "0000002"});
-    const std::string_view fields[] = {"2", "11", "22", "33"};
-    weights.AppendRowCaptionFirst(fields, 4);
+    AppendWeightText(TextOf("2;11;22;33"), weights);
     TRecordedControls state;
     state.testRows = "1";
     state.column = choice;
@@ -232,9 +231,7 @@ TEST(Normalisation, EmptyCsvLineStopsWithAListIndexError) {
   for (const char* testRows : {"10", "1"}) {
     TTable records, weights;
     AddRecords(records, {"0000001", "0000002"});
-    AddWeights(weights, {{"2", "12"}});
-    const std::string_view empty[] = {""};
-    weights.AppendRowCaptionFirst(empty, 1);
+    AppendWeightText(TextOf("2;12\n\n"), weights);
     TRecordedControls state;
     state.testRows = testRows;
     EXPECT_EQ(RunAndReport(records, weights, state), "List index (1) out of bounds") << testRows;

@@ -4,8 +4,10 @@
 
 #include "records/KarvonFormat.h"
 #include "records/KarvonLoading.h"
+#include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
 #include "support/TestFiles.h"
+#include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileNames.h"
 #include "toolkit/FileWriter.h"
@@ -22,10 +24,18 @@ std::string PositionLine(std::size_t length) {
   return line;
 }
 
+// The line cut at once; every field must be the one cut on its own.
 std::vector<std::string> Cut(std::string_view line) {
-  const auto fields = CutKarvonLine(line);
-  return std::vector<std::string>(fields.begin(), fields.end());
+  std::string_view fields[kKarvonFieldCount];
+  CutKarvonLine(line, fields);
+  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
+    EXPECT_EQ(fields[f], CutKarvonField(line, f)) << "field " << f + 1;
+  }
+  return std::vector<std::string>(std::begin(fields), std::end(fields));
 }
+
+// Record rows of the given Karvon text.
+void Load(TTable& table, std::string_view text) { LoadKarvonText(TextOf(text), table); }
 
 TEST(KarvonCut, FieldsComeFromTheirColumns) {
   const std::string line = PositionLine(140);
@@ -95,17 +105,36 @@ std::string Joined(const TTable& table, std::int64_t row) {
   return out;
 }
 
+// Every record row has its 22 fields, however short its line.
+TEST(KarvonFile, EveryRowHasTheFieldsOfARecord) {
+  TTable table;
+  Load(table, "X\n" + PositionLine(140));
+  for (std::int64_t row = 0; row < 2; ++row) {
+    EXPECT_EQ(table.SubItemCount(row), 21);
+    EXPECT_TRUE(table.HasCell(row, 21));
+    EXPECT_FALSE(table.HasCell(row, 22));
+    EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(row, 21); }),
+              "List index (21) out of bounds");
+    EXPECT_EQ(ErrorOf<EListError>([&] { table.SetSubItem(row, 21, "x"); }),
+              "List index (21) out of bounds");
+    EXPECT_EQ(ErrorOf<EListError>([&] { table.SetSubItem(row, -1, "x"); }),
+              "List index (-1) out of bounds");
+  }
+  EXPECT_EQ(table.SubItem(0, 20), "");
+  table.SetSubItem(0, 20, "j");
+  EXPECT_EQ(RowText(table, 0), "X" + std::string(20, '|') + "|j");
+}
+
 TEST(KarvonJoin, TabRunsBetweenFields) {
   TTable table;
-  std::string_view subs[21] = {};
-  table.AppendRow("", subs, 21);
+  Load(table, "\n\n");  // two rows of empty fields
   EXPECT_EQ(Joined(table, 0), std::string(40, '\t'));
 
   const std::string names[] = {"f1",  "f2",  "f3",  "f4",  "f5",  "f6",  "f7",  "f8",
                                "f9",  "f10", "f11", "f12", "f13", "f14", "f15", "f16",
                                "f17", "f18", "f19", "f20", "f21", "f22"};
-  for (int i = 0; i < 21; ++i) subs[i] = names[i + 1];
-  table.AppendRow(names[0], subs, 21);
+  table.SetCaption(1, names[0]);
+  for (int i = 0; i < 21; ++i) table.SetSubItem(1, i, names[i + 1]);
   EXPECT_EQ(Joined(table, 1), "f1\tf2\tf3\tf4\tf5\tf6\tf7\tf8\t\tf9\tf10\tf11\tf12\tf13" +
                                   std::string(14, '\t') +
                                   "f14\t\t\tf15\tf16\t\tf17\tf18\tf19\t\tf20\tf21\t\tf22");
@@ -113,10 +142,10 @@ TEST(KarvonJoin, TabRunsBetweenFields) {
 
 TEST(KarvonJoin, Field9TrimmedOthersAsHeld) {
   TTable table;
-  std::string_view subs[21] = {};
-  subs[7] = " g1 ";  // field 9, gsorszam
-  subs[8] = " b1 ";  // field 10, kept as held
-  table.AppendRow(" c", subs, 21);
+  Load(table, "\n");
+  table.SetSubItem(0, 7, " g1 ");  // field 9, gsorszam
+  table.SetSubItem(0, 8, " b1 ");  // field 10, kept as held
+  table.SetCaption(0, " c");
   const std::string joined = Joined(table, 0);
   EXPECT_NE(joined.find("\t\tg1\t b1 \t"), std::string::npos) << joined;
   EXPECT_EQ(joined.substr(0, 3), " c\t");
@@ -124,7 +153,7 @@ TEST(KarvonJoin, Field9TrimmedOthersAsHeld) {
 
 TEST(KarvonJoin, FullRecordIs140Bytes) {
   TTable table;
-  AppendKarvonRecord(table, PositionLine(136));
+  Load(table, PositionLine(136));
   EXPECT_EQ(Joined(table, 0).size(), 140u);
 }
 
@@ -161,11 +190,11 @@ TEST(KarvonFile, LoadsOneRowPerLineAndStoresWithCrLf) {
   EXPECT_EQ(none.Text(), "");
 }
 
-// The merged file's lines of a table that keeps its record lines are cut
-// from each line at once; they must be the bytes the table's own cells give,
-// for lines of every length (ending anywhere inside or past the fields, at
-// the very end of the adopted text), bytes around the trimmed range (control
-// bytes, spaces, bytes of 128 and above), and replaced cells of every kind.
+// The merged file's lines are cut from each record's line at once; they
+// must be the bytes the table's cells give one by one, for lines of every
+// length (ending anywhere inside or past the fields, at the very end of the
+// text), bytes around the trimmed range (control bytes, spaces, bytes of 128
+// and above), and replaced cells of every kind.
 TEST(KarvonJoin, LinesCutAtOnceAreTheCellsJoined) {
   const char alphabet[] = {' ', ' ', ' ', '\t',   '\0',   '\x1f', '!',    '0',   '7',
                            'a', 'Z', ',', '\x7f', '\x80', '\xa0', '\xe9', '\xff'};
@@ -175,27 +204,15 @@ TEST(KarvonJoin, LinesCutAtOnceAreTheCellsJoined) {
     return (seed >> 8) % below;
   };
   std::string text;
-  std::vector<std::size_t> ends;
   for (int row = 0; row < 2000; ++row) {
     // Lengths around every field's edges and past the reach of the fields.
     const std::size_t length = row < 150 ? static_cast<std::size_t>(row) : next(150);
     for (std::size_t i = 0; i < length; ++i) text += alphabet[next(sizeof alphabet)];
-    ends.push_back(text.size());
     if (row + 1 < 2000) text += next(2) == 0 ? "\n" : "\r\n";
   }
-  TPodBuffer<char> bytes;
-  bytes.append(text.data(), text.size());
   TTable table;
-  TColumnCut cuts[kKarvonFieldCount];
-  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) cuts[f] = KarvonColumnCut(f);
-  table.UseLineColumns(cuts, kKarvonFieldCount);
-  table.AdoptText(std::move(bytes));
-  const std::string_view adopted = table.AdoptedText();
-  std::size_t start = 0;
-  for (const std::size_t end : ends) {
-    table.AppendLineRow(adopted.substr(start, end - start));
-    start = end + (end < adopted.size() && adopted[end] == '\r' ? 2 : 1);
-  }
+  Load(table, text);
+  ASSERT_EQ(table.Count(), 2000);
   // Replaced cells: the weight, the caption, and gsorszam, which is trimmed
   // again when joined; short texts and ones longer than their columns.
   const std::string replacements[] = {"", " 012,5 ", "\xe9", std::string(30, 'w') + " "};
@@ -209,7 +226,12 @@ TEST(KarvonJoin, LinesCutAtOnceAreTheCellsJoined) {
   StoreMergedLines(table, lines);
   std::string expected;
   for (std::int64_t row = 0; row < table.Count(); ++row) {
-    JoinKarvonRecord(table, row, expected);
+    for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
+      const std::string_view cell =
+          f == 0 ? table.Caption(row) : table.SubItem(row, static_cast<std::int64_t>(f) - 1);
+      expected += kKarvonFields[f].trimmedOnJoin ? Trim(cell) : cell;
+      expected.append(static_cast<std::size_t>(kKarvonFields[f].tabsAfter), '\t');
+    }
     expected += "\r\n";
   }
   EXPECT_TRUE(lines.Text() == expected);

@@ -77,3 +77,5 @@ TPodBuffer<char> BlockOf(std::string_view bytes) {
   block.append(bytes.data(), bytes.size());
   return block;
 }
+
+TTextFileReader TextOf(std::string_view bytes) { return TTextFileReader(BlockOf(bytes)); }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "toolkit/PodBuffer.h"
+#include "toolkit/TextFileReader.h"
 
 class TTable;
 
@@ -24,6 +25,8 @@ std::string ReadBytes(const std::string& path);
 
 // A block of the given bytes, as a file's bytes are handed over.
 TPodBuffer<char> BlockOf(std::string_view bytes);
+// The given bytes read as a file's, for the loaders.
+TTextFileReader TextOf(std::string_view bytes);
 
 // A table row as text: caption|sub0|sub1|... for compact expectations.
 std::string RowText(const TTable& table, std::int64_t row);

@@ -1,56 +1,230 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/ErrorOf.h"
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Table.h"
+#include "toolkit/TextFileReader.h"
 
 namespace {
 
-TEST(Table, RowsAndCellsAsAppended) {
+// A row cut for these tests: the cells of a line are its pieces between
+// "|", the caption first.
+class TBarCut final : public TRowCut {
+ public:
+  bool Cell(std::string_view line, std::size_t cell, std::string_view& text) const override {
+    for (std::size_t at = 0;; --cell) {
+      const std::size_t bar = line.find('|', at);
+      if (cell == 0) {
+        text = line.substr(at, bar == std::string_view::npos ? std::string_view::npos : bar - at);
+        return true;
+      }
+      if (bar == std::string_view::npos) return false;
+      at = bar + 1;
+    }
+  }
+  std::size_t Cells(std::string_view line, std::string_view* out, std::size_t max) const override {
+    std::size_t count = 0;
+    for (std::string_view cell; Cell(line, count, cell); ++count) {
+      if (count < max) out[count] = cell;
+    }
+    return count;
+  }
+};
+const TBarCut kBars;
+
+// The lines of `text`, as a loader appends them.
+void Load(TTable& table, std::string_view text) {
+  TTextFileReader reader = TextOf(text);
+  table.AdoptBlock(reader.TakeText(), kBars);
+  while (!reader.Eof()) table.AppendLine(reader.ReadLine());
+}
+
+TEST(Table, RowsAndReplacedCells) {
   TTable table;
-  const std::string_view subs[] = {"a", "", "ccc"};
-  EXPECT_EQ(table.AppendRow("cap", subs, 3), 0);
-  EXPECT_EQ(table.AppendRowCaptionFirst(subs, 2), 1);
+  Load(table, "cap|a||ccc\r\na|b");
   EXPECT_EQ(table.Count(), 2);
   EXPECT_EQ(RowText(table, 0), "cap|a||ccc");
-  EXPECT_EQ(RowText(table, 1), "a|a|");
+  EXPECT_EQ(RowText(table, 1), "a|b");
+  EXPECT_EQ(table.SubItemCount(0), 3);
   table.SetSubItem(1, 0, "changed");
-  EXPECT_EQ(RowText(table, 1), "a|changed|") << "caption keeps its own bytes";
+  EXPECT_EQ(RowText(table, 1), "a|changed") << "the caption keeps its own bytes";
   table.SetCaption(0, "new caption");
-  EXPECT_EQ(RowText(table, 0), "new caption|a||ccc");
+  table.SetSubItem(0, 1, "much longer than the line it replaces");
+  EXPECT_EQ(RowText(table, 0), "new caption|a|much longer than the line it replaces|ccc");
+  std::string_view cells[2];
+  EXPECT_EQ(table.RowTexts(0, cells, 2), 4u) << "the count, however many were asked for";
+  EXPECT_EQ(cells[0], "new caption");
+  EXPECT_EQ(cells[1], "a");
+  EXPECT_TRUE(table.HasCell(1, 1));
+  EXPECT_FALSE(table.HasCell(1, 2));
+  EXPECT_EQ(table.CellOrEmpty(1, 5), "");
+  EXPECT_EQ(table.CellOrEmpty(9, 0), "");
+
+  // A second block appends; a replaced cell of an earlier row stays.
+  Load(table, "x|y\n");
+  EXPECT_EQ(table.Count(), 3);
+  EXPECT_EQ(RowText(table, 2), "x|y");
+  EXPECT_EQ(RowText(table, 1), "a|changed");
+  table.SetSubItem(2, 0, "z");
+  EXPECT_EQ(RowText(table, 2), "x|z");
   table.Clear();
   EXPECT_EQ(table.Count(), 0);
+  Load(table, "again");
+  EXPECT_EQ(RowText(table, 0), "again") << "nothing replaced is left from before";
 }
 
 TEST(Table, IndexOutsideIsTheListIndexError) {
   TTable table;
-  const std::string_view subs[] = {"a", "b"};
-  table.AppendRow("x", subs, 2);
+  Load(table, "x|a|b");
   EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(1, 0); }), "List index (1) out of bounds");
   EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(-3, 0); }), "List index (-3) out of bounds");
   EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(0, 2); }), "List index (2) out of bounds");
   EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(0, -1); }), "List index (-1) out of bounds");
   EXPECT_EQ(ErrorOf<EListError>([&] { table.SetSubItem(0, 5, "v"); }),
             "List index (5) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SetSubItem(0, -1, "v"); }),
+            "List index (-1) out of bounds");
   EXPECT_EQ(ErrorOf<EListError>([&] { table.Caption(4294967296LL); }),
             "List index (4294967296) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.HasCell(1, 0); }), "List index (1) out of bounds");
   // The row is checked before the sub-item.
   EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(7, 9); }), "List index (7) out of bounds");
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SetSubItem(7, -1, "v"); }),
+            "List index (7) out of bounds");
+  EXPECT_EQ(RowText(table, 0), "x|a|b") << "a failed replacement changes nothing";
 }
 
-TEST(Table, LongCellsAndCellsCopiedFromTheTableItself) {
+// A replaced cell may be given a text of the table's own: cut from a line,
+// replaced before (kept in the reference itself or among the longer ones,
+// which grow as it is copied), or longer than 16 MiB.
+TEST(Table, CellsCopiedFromTheTableItself) {
   TTable table;
-  const std::string big((1 << 24) + 5, 'q');  // beyond the short-length form
-  const std::string_view subs[] = {big, "s"};
-  table.AppendRow("c", subs, 2);
+  const std::string big((1 << 24) + 5, 'q');
+  Load(table, "c|" + big + "|s");
   EXPECT_EQ(table.SubItem(0, 0), big);
   for (int i = 0; i < 1000; ++i) table.SetSubItem(0, 1, table.SubItem(0, 0).substr(i, 3));
   EXPECT_EQ(table.SubItem(0, 1), "qqq");
-  EXPECT_EQ(table.SubItem(0, 0).size(), big.size());
+  table.SetSubItem(0, 1, table.SubItem(0, 1).substr(1));
+  EXPECT_EQ(table.SubItem(0, 1), "qq");
+  table.SetSubItem(0, 1, big + "r");
+  for (int i = 0; i < 3; ++i) table.SetCaption(0, table.SubItem(0, 1));
+  EXPECT_EQ(table.Caption(0), big + "r");
+  table.SetSubItem(0, 0, table.Caption(0).substr(big.size() - 20));
+  EXPECT_EQ(table.SubItem(0, 0), std::string(20, 'q') + "r");
+  EXPECT_EQ(table.SubItem(0, 1), big + "r");
+}
+
+TEST(Table, EveryShortLengthKeepsItsBytes) {
+  // Lengths 0 to 9 around the texts kept in the reference itself, with every
+  // byte value among them.
+  std::vector<std::string> texts;
+  for (int length = 0; length <= 9; ++length) {
+    for (int first = 0; first < 256; first += 37) {
+      std::string text;
+      for (int i = 0; i < length; ++i) text += static_cast<char>((first + 71 * i) & 0xFF);
+      texts.push_back(text);
+    }
+  }
+  TTable table;
+  std::string lines;
+  for (std::size_t row = 0; row < texts.size(); ++row) lines += "c|s\n";
+  Load(table, lines);
+  for (std::size_t row = 0; row < texts.size(); ++row) {
+    const auto r = static_cast<std::int64_t>(row);
+    table.SetCaption(r, texts[row]);
+    table.SetSubItem(r, 0, std::string(texts[row].rbegin(), texts[row].rend()));
+  }
+  for (std::size_t row = 0; row < texts.size(); ++row) {
+    const auto r = static_cast<std::int64_t>(row);
+    ASSERT_EQ(table.Caption(r), texts[row]) << row;
+    ASSERT_EQ(table.SubItem(r, 0), std::string(texts[row].rbegin(), texts[row].rend())) << row;
+  }
+}
+
+// Every line reads back whole whatever ends it (LF, CR LF, a lone CR, none),
+// empty ones included; so does a line that does not follow the one before
+// after a line end (one skipped, one overlapping it).
+TEST(Table, EveryLineReadsBackWhateverEndsIt) {
+  const std::string_view bytes = "a|1\r\n\nb|2\rc|3\r\r\nd|4\ne|5";
+  struct TCase {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::size_t>> lines;  // offset, length in `bytes`
+  };
+  const TCase cases[] = {
+      {"in order", {{0, 3}, {5, 0}, {6, 3}, {10, 3}, {14, 0}, {16, 3}, {20, 3}}},
+      {"one skipped", {{0, 3}, {6, 3}, {10, 3}}},
+      {"overlapping", {{0, 3}, {2, 1}, {0, 0}, {20, 3}}},
+  };
+  for (const TCase& c : cases) {
+    TTable table;
+    TPodBuffer<char> block = BlockOf(bytes);
+    const std::string_view text(block.data(), block.size());  // the block keeps its place
+    table.AdoptBlock(std::move(block), kBars);
+    for (const auto& [offset, length] : c.lines) table.AppendLine(text.substr(offset, length));
+    ASSERT_EQ(table.Count(), static_cast<std::int64_t>(c.lines.size())) << c.name;
+    for (std::size_t r = 0; r < c.lines.size(); ++r) {
+      const std::string_view line = bytes.substr(c.lines[r].first, c.lines[r].second);
+      std::string_view cells[3];
+      const std::size_t count = table.RowTexts(static_cast<std::int64_t>(r), cells, 3);
+      EXPECT_EQ(count, kBars.Cells(line, nullptr, 0)) << c.name << " row " << r;
+      EXPECT_EQ(cells[0], line.substr(0, line.find('|'))) << c.name << " row " << r;
+    }
+  }
+  // The reader's lines, as a loader appends them.
+  TTable table;
+  Load(table, bytes);
+  std::vector<std::string> rows;
+  for (std::int64_t r = 0; r < table.Count(); ++r) rows.push_back(RowText(table, r));
+  EXPECT_EQ(rows, (std::vector<std::string>{"a|1", "", "b|2", "c|3", "", "d|4", "e|5"}));
+  EXPECT_THROW(table.AppendLine("not in the block"), std::logic_error);
+}
+
+// A line as its only cell.
+class TLineCut final : public TRowCut {
+ public:
+  bool Cell(std::string_view line, std::size_t cell, std::string_view& text) const override {
+    text = line;
+    return cell == 0;
+  }
+  std::size_t Cells(std::string_view line, std::string_view* out, std::size_t max) const override {
+    if (max > 0) out[0] = line;
+    return 1;
+  }
+};
+
+// Lines on both sides of the first gibibyte of one block, where a line's
+// start no longer fits beside the others': each reads back whole. Only the
+// lines' first and last bytes are written, so the block takes little memory.
+TEST(Table, LinesPastTheFirstGibibyteOfABlockReadBackWhole) {
+  constexpr std::size_t kGiB = std::size_t{1} << 30;
+  const std::pair<std::size_t, std::size_t> lines[] = {{0, 3},        {4, kGiB - 8}, {kGiB - 2, 5},
+                                                       {kGiB + 5, 2}, {kGiB + 8, 0}, {kGiB + 9, 4}};
+  TPodBuffer<char> block;
+  block.resize(kGiB + 64);
+  const char* bytes = block.data();  // the block keeps its place
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    const auto [start, length] = lines[i];
+    if (length == 0) continue;
+    block[start] = static_cast<char>('A' + i);
+    block[start + length - 1] = static_cast<char>('a' + i);
+  }
+  const TLineCut cut;
+  TTable table;
+  table.AdoptBlock(std::move(block), cut);
+  for (const auto& [start, length] : lines) table.AppendLine({bytes + start, length});
+  ASSERT_EQ(table.Count(), static_cast<std::int64_t>(std::size(lines)));
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    const std::string_view line = table.Caption(static_cast<std::int64_t>(i));
+    ASSERT_EQ(line.size(), lines[i].second) << "row " << i;
+    if (line.empty()) continue;
+    EXPECT_EQ(line.front(), static_cast<char>('A' + i)) << "row " << i;
+    EXPECT_EQ(line.back(), static_cast<char>('a' + i)) << "row " << i;
+  }
 }
 
 struct TRecorder : TTableObserver {
@@ -70,16 +244,18 @@ TEST(Table, UpdateBracketIsCountedAndReportsOnceAtTheOutermostEnd) {
   TTable table;
   TRecorder recorder;
   table.SetObserver(&recorder);
-  const std::string_view subs[] = {"a"};
-  table.AppendRow("x", subs, 1);
+  TPodBuffer<char> block = BlockOf("x|a\ny|a\nz|a");
+  const std::string_view text(block.data(), block.size());
+  table.AdoptBlock(std::move(block), kBars);
+  table.AppendLine(text.substr(0, 3));
   table.SetSubItem(0, 0, "b");
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"append 0-0", "appended", "cells 0-0"}));
   recorder.events.clear();
 
   table.BeginUpdate();
   table.BeginUpdate();
-  table.AppendRow("y", subs, 1);
-  table.AppendRow("z", subs, 1);
+  table.AppendLine(text.substr(4, 3));
+  table.AppendLine(text.substr(8, 3));
   table.EndUpdate();
   EXPECT_TRUE(table.IsUpdating());
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"about to reset"}));
@@ -94,177 +270,9 @@ TEST(Table, UpdateBracketIsCountedAndReportsOnceAtTheOutermostEnd) {
   table.SetSubItem(1, 0, "c");
   table.EndUpdate();
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"cells 1-2"}));
-}
-
-}  // namespace
-
-namespace {
-
-TEST(LineColumnTable, CellsCutFromAdoptedLines) {
-  TTable table;
-  // Caption byte 0 untrimmed, then bytes 2-4 and 6-10 trimmed.
-  const TTable::TColumnCut cuts[] = {{0, 1, false}, {2, 3, true}, {6, 5, true}};
-  table.UseLineColumns(cuts, 3);
-  const std::string_view lines = "x ab   12,5 and more\n \n";
-  table.AdoptText(BlockOf(lines));
-  table.AppendLineRow(table.AdoptedText().substr(0, 20));
-  table.AppendLineRow(table.AdoptedText().substr(21, 1));  // shorter than the columns
-  table.AppendLineRow("y 1");                              // not a view of the text: copied
-  EXPECT_EQ(RowText(table, 0), "x|ab|12,5");
-  EXPECT_EQ(RowText(table, 1), " ||");
-  EXPECT_EQ(RowText(table, 2), "y|1|");
-  // The cells are the adopted bytes themselves.
-  EXPECT_EQ(table.SubItem(0, 1).data(), table.AdoptedText().data() + 7);
-
-  table.SetSubItem(0, 1, "012,5");
-  table.SetSubItem(1, 0, "much longer than its column");
-  table.SetCaption(2, table.SubItem(0, 0));  // a view of the adopted text
-  EXPECT_EQ(RowText(table, 0), "x|ab|012,5");
-  EXPECT_EQ(RowText(table, 1), " |much longer than its column|");
-  EXPECT_EQ(RowText(table, 2), "ab|1|");
-  table.SetSubItem(1, 0, table.SubItem(1, 0).substr(5, 6));  // from its own replaced bytes
-  EXPECT_EQ(RowText(table, 1), " |longer|");
-  EXPECT_EQ(table.AppendRow("z", std::array<std::string_view, 2>{"p", "q"}.data(), 2), 3);
-  table.AppendLineRow("w  s");  // a row after the replaced cells were made
-  EXPECT_EQ(RowText(table, 3), "z|p|q");
-  EXPECT_EQ(RowText(table, 4), "w|s|");
-  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(0, 2); }), "List index (2) out of bounds");
-  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(5, 0); }), "List index (5) out of bounds");
-  const std::string_view two[] = {"a", "b"};
-  EXPECT_THROW(table.AppendRow("x", two, 1), std::logic_error) << "every row has every column";
-
-  table.Clear();  // back to the general form: any width again
-  EXPECT_FALSE(table.HasLineColumns());
-  table.AppendRow("x", two, 1);
-  table.AppendRow("y", two, 2);
-  EXPECT_EQ(RowText(table, 1), "y|a|b");
-}
-
-// Lines split at a separator: piece n is sub-item n and piece 0 the caption
-// too; empty pieces count; a replaced cell is the row's own.
-TEST(SeparatedLineTable, CellsSplitFromAdoptedLines) {
-  TTable table;
-  table.UseSeparatedLines(';');
-  table.AdoptText(BlockOf("42;12,5;x\n;;\n7\n"));
-  const std::string_view text = table.AdoptedText();
-  table.AppendLineRow(text.substr(0, 9));
-  table.AppendLineRow(text.substr(10, 2));
-  table.AppendLineRow(text.substr(13, 1));
-  table.AppendLineRow("copied;long enough to be kept apart");  // not a view: copied
-  EXPECT_EQ(RowText(table, 0), "42|42|12,5|x");
-  EXPECT_EQ(RowText(table, 1), "|||");
-  EXPECT_EQ(RowText(table, 2), "7|7");
-  EXPECT_EQ(RowText(table, 3), "copied|copied|long enough to be kept apart");
-  EXPECT_EQ(table.SubItemCount(0), 3);
-  EXPECT_EQ(table.SubItemCount(2), 1);
-  EXPECT_EQ(table.SubItem(0, 1).data(), text.data() + 3) << "the adopted bytes themselves";
-  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(2, 1); }), "List index (1) out of bounds");
-  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(4, 0); }), "List index (4) out of bounds");
-
-  table.SetSubItem(0, 1, "012,5");
-  table.SetCaption(1, "caption only");
-  table.SetSubItem(2, 0, table.SubItem(3, 1));  // a longer text of its own copied line
-  EXPECT_EQ(RowText(table, 0), "42|42|012,5|x");
-  EXPECT_EQ(RowText(table, 1), "caption only|||");
-  EXPECT_EQ(RowText(table, 2), "7|long enough to be kept apart");
-  std::string_view cells[4];
-  EXPECT_EQ(table.RowTexts(0, cells, 2), 4u) << "the count, however many were asked for";
-  EXPECT_EQ(cells[1], "42");
-
-  // A row that is not a line: every row's cells are kept as they read.
-  const std::string_view two[] = {"a", "b"};
-  EXPECT_EQ(table.AppendRow("z", two, 2), 4);
-  EXPECT_FALSE(table.HasSeparatedLines());
-  EXPECT_EQ(RowText(table, 0), "42|42|012,5|x");
-  EXPECT_EQ(RowText(table, 1), "caption only|||");
-  EXPECT_EQ(RowText(table, 2), "7|long enough to be kept apart");
-  EXPECT_EQ(RowText(table, 4), "z|a|b");
-  EXPECT_THROW(table.AppendLineRow("1;2"), std::logic_error);
-}
-
-// Lines of the adopted text are read back whole whatever ends them (LF,
-// CR LF, a lone CR, none), empty ones included; a line that does not follow
-// the one before after a line end (one skipped, one from elsewhere) keeps
-// every row as it was.
-TEST(SeparatedLineTable, EveryLineReadsBackWhateverEndsIt) {
-  const std::string_view bytes = "a;1\r\n\nb;2\rc;3\r\r\nd;4\ne;5";
-  struct TCase {
-    const char* name;
-    std::vector<std::pair<std::size_t, std::size_t>> lines;  // offset, length in `bytes`
-    const char* extra;                                       // a line from elsewhere, or null
-  };
-  const TCase cases[] = {
-      {"in order", {{0, 3}, {5, 0}, {6, 3}, {10, 3}, {14, 0}, {16, 3}, {20, 3}}, nullptr},
-      {"one skipped", {{0, 3}, {6, 3}, {10, 3}}, nullptr},
-      {"one from elsewhere", {{0, 3}, {5, 0}}, "x;9"},
-      {"overlapping", {{0, 3}, {2, 1}}, nullptr},
-  };
-  for (const TCase& c : cases) {
-    TTable table;
-    table.UseSeparatedLines(';');
-    table.AdoptText(BlockOf(bytes));
-    const std::string_view text = table.AdoptedText();
-    std::vector<std::string> expected;
-    for (const auto& [offset, length] : c.lines) {
-      table.AppendLineRow(text.substr(offset, length));
-      expected.emplace_back(text.substr(offset, length));
-    }
-    if (c.extra != nullptr) {
-      table.AppendLineRow(c.extra);
-      expected.emplace_back(c.extra);
-    }
-    ASSERT_EQ(table.Count(), static_cast<std::int64_t>(expected.size())) << c.name;
-    for (std::size_t r = 0; r < expected.size(); ++r) {
-      // caption|piece 0|piece 1...
-      std::string cells = expected[r].substr(0, expected[r].find(';')) + "|" + expected[r];
-      std::replace(cells.begin(), cells.end(), ';', '|');
-      EXPECT_EQ(RowText(table, static_cast<std::int64_t>(r)), cells) << c.name << " row " << r;
-    }
-  }
-}
-
-TEST(Table, EveryShortLengthKeepsItsBytes) {
-  // Lengths 0 to 9 around the texts kept in the reference itself, with every
-  // byte value among them.
-  TTable table;
-  std::vector<std::string> texts;
-  for (int length = 0; length <= 9; ++length) {
-    for (int first = 0; first < 256; first += 37) {
-      std::string text;
-      for (int i = 0; i < length; ++i) text += static_cast<char>((first + 71 * i) & 0xFF);
-      texts.push_back(text);
-      const std::string_view cells[] = {text};
-      table.AppendRowCaptionFirst(cells, 1);
-      table.SetSubItem(table.Count() - 1, 0, std::string(text.rbegin(), text.rend()));
-    }
-  }
-  for (std::size_t row = 0; row < texts.size(); ++row) {
-    const auto r = static_cast<std::int64_t>(row);
-    ASSERT_EQ(table.Caption(r), texts[row]) << row;
-    ASSERT_EQ(table.SubItem(r, 0), std::string(texts[row].rbegin(), texts[row].rend())) << row;
-  }
-}
-
-TEST(Table, GeneralCellsReferToTheAdoptedText) {
-  TTable table;
-  table.AdoptText(BlockOf("12;34567890;5"));
-  const std::string_view text = table.AdoptedText();
-  const std::string_view cells[] = {text.substr(0, 2), text.substr(3, 8), "copied"};
-  table.AppendRowCaptionFirst(cells, 3);
-  EXPECT_EQ(RowText(table, 0), "12|12|34567890|copied");
-  EXPECT_EQ(table.SubItem(0, 1).data(), text.data() + 3) << "a longer cell is not copied";
-  table.SetSubItem(0, 1, "x");
-  EXPECT_EQ(RowText(table, 0), "12|12|x|copied");
-  // Short texts are kept in the cell's reference: one taken from the table
-  // itself, to replace a cell or to make a new row, stays whole.
-  table.SetSubItem(0, 2, table.SubItem(0, 2).substr(1));
-  for (int i = 0; i < 100; ++i) {
-    const std::string_view own[] = {table.SubItem(0, 2), table.Caption(0)};
-    table.AppendRow(table.SubItem(0, 0), own, 2);
-  }
-  EXPECT_EQ(RowText(table, 0), "12|12|x|opied");
-  EXPECT_EQ(RowText(table, 100), "12|opied|12");
-  EXPECT_THROW(table.AdoptText(BlockOf("again")), std::logic_error) << "only an empty table";
+  recorder.events.clear();
+  table.Clear();
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"about to reset", "reset"}));
 }
 
 }  // namespace

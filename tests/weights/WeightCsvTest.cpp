@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "support/ErrorOf.h"
 #include "support/TestFiles.h"
+#include "toolkit/Errors.h"
 #include "toolkit/Table.h"
 #include "weights/WeightCsv.h"
 
@@ -20,17 +22,17 @@ TEST(WeightCsv, LinesBecomeRowsSplitAtSemicolonsOnly) {
       {" 5 ;\t3 ", " 5 | 5 |\t3 "},              // nothing trimmed
       {"sorszam;suly", "sorszam|sorszam|suly"},  // a title line is a row
   };
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("w.csv"));
-  std::string file;
-  for (const Case& c : cases) file += c.line + "\r\n";
-  WriteBytes(path, file);
+  std::string text;
+  for (const Case& c : cases) text += c.line + "\r\n";
   TTable table;
-  AppendWeightCsv(path, table);
+  AppendWeightText(TextOf(text), table);
   ASSERT_EQ(table.Count(), static_cast<std::int64_t>(std::size(cases)));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(RowText(table, static_cast<std::int64_t>(i)), cases[i].row) << cases[i].line;
   }
+  EXPECT_EQ(ErrorOf<EListError>([&] { table.SubItem(0, 4); }), "List index (4) out of bounds");
+  EXPECT_FALSE(table.HasCell(3, 2)) << "the empty line has its caption and one sub-item";
+  EXPECT_TRUE(table.HasCell(3, 1));
 }
 
 TEST(WeightCsv, AppendsWithoutEmptyingAndStopsAtCtrlZ) {

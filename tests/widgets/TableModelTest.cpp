@@ -2,6 +2,8 @@
 
 #include <QAbstractItemModelTester>
 
+#include "support/TestFiles.h"
+#include "weights/WeightCsv.h"
 #include "widgets/TableModel.h"
 
 namespace {
@@ -12,11 +14,10 @@ TEST(TableModel, FollowsTheTableThroughEveryKindOfChange) {
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   model.SetColumnCaptions({QStringLiteral("0"), QStringLiteral("1."), QStringLiteral("2.")});
   model.SetCaptionEditable(true);
-  const std::string_view one[] = {"a", "b"};
-  table.AppendRow("c", one, 2);
+  AppendWeightText(TextOf("a;b"), table);
   EXPECT_EQ(model.rowCount(), 1);
   table.BeginUpdate();
-  for (int i = 0; i < 100; ++i) table.AppendRowCaptionFirst(one, 1);
+  for (int i = 0; i < 100; ++i) AppendWeightText(TextOf("a"), table);
   table.EndUpdate();
   EXPECT_EQ(model.rowCount(), 101);
   EXPECT_EQ(model.index(5, 2).data().toString(), QString()) << "a cell the row lacks shows empty";
@@ -35,8 +36,7 @@ TEST(TableModel, UnchangedEditKeepsTheBytes) {
   TTableModel model(table);
   model.SetColumnCaptions({QStringLiteral("1")});
   model.SetCaptionEditable(true);
-  const std::string_view none[] = {""};
-  table.AppendRow("\xe1\xff", none, 1);
+  AppendWeightText(TextOf("\xe1\xff"), table);
   EXPECT_TRUE(model.setData(model.index(0, 0), model.index(0, 0).data(), Qt::EditRole));
   EXPECT_EQ(table.Caption(0), "\xe1\xff");
   EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("\uFFFD\uFFFD"));
