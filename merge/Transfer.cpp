@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
-#include <future>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "merge/SequenceIndex.h"
 #include "records/KarvonFormat.h"
-#include "toolkit/Beside.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
 #include "toolkit/PodBuffer.h"
@@ -144,28 +142,6 @@ TRecordIndex IndexRecords(const TTable& records, std::int64_t testRows) {
   if (recordRows - testRows >= TFirstRowBySequence::kMostRows) throw std::bad_alloc();
   index.firstRow.Build(numbers, oddText);
   return index;
-}
-
-// The records' index, made on a second core while the weights are
-// normalised (which reads and changes only the weights), for the test-row
-// count it was made for; empty where the count does not convert or is out
-// of range, so that the transfer meets that error where it always does.
-struct TIndexBeside {
-  std::int64_t testRows = -1;
-  std::future<TRecordIndex> index;
-};
-
-TIndexBeside IndexBeside(const TTable& records, const TTable& weights,
-                         TTransferControls& controls) {
-  TIndexBeside beside;
-  std::int32_t testRows = 0;
-  if (weights.Count() == 0 || !TryStrToInt(controls.TestRowsText(), testRows) || testRows < 0 ||
-      testRows >= records.Count()) {
-    return beside;
-  }
-  beside.testRows = testRows;
-  beside.index = Beside([&records, testRows] { return IndexRecords(records, testRows); });
-  return beside;
 }
 
 // Values for a run of rows, kept in chunks of rows so that the chunks of rows
@@ -324,10 +300,9 @@ class TMatchedRows {
 // row, so each search is one look-up with the same outcome as the walk. The
 // run is then: look up every weight row, find the first row that raises,
 // write and log the rows before it, raise. `weightsRead` as for
-// FirstFailing; the records' index is taken from `beside` where it was made
-// there for the same test-row count.
+// FirstFailing.
 void TransferByNumber(TTable& records, const TTable& weights, TTransferControls& controls,
-                      bool weightsRead, TIndexBeside beside) {
+                      bool weightsRead) {
   controls.SetTransferLamp(clYellow);
   const std::int64_t weightRows = weights.Count();
   if (weightRows > 0) {
@@ -337,19 +312,15 @@ void TransferByNumber(TTable& records, const TTable& weights, TTransferControls&
       // converted once, where the first search converts it.
       const std::int64_t testRows = StrToInt(controls.TestRowsText());
       if (testRows < 0 || testRows >= records.Count()) RaiseListIndexError(testRows);
-      // The index made beside is used only when it was made for this count,
-      // and is waited for either way before anything writes the records it
-      // reads (unused, neither its index nor its error counts).
-      const bool besideFits = beside.index.valid() && beside.testRows == testRows;
-      if (beside.index.valid() && !besideFits) beside.index.wait();
-      TRecordIndex index = besideFits ? beside.index.get() : IndexRecords(records, testRows);
+      TRecordIndex index = IndexRecords(records, testRows);
       TMatchedRows rows(records, weights, index);
       // At the first step of every search the record's number is converted
       // before the weight's.
       if (index.failingRow == testRows) rows.RaiseRecordNumber();
 
       const std::int64_t converted = rows.LookUp();
-      index.firstRow.Release();  // every row is looked up: its memory is not needed further
+      index.firstRow.Release();  // every row is looked up: its memory is not
+                                 // needed further
       const std::int64_t failing = rows.FirstFailing(converted, weightsRead);
       log.Reserve(static_cast<std::size_t>(failing) * 16);
       if (failing > 0) {
@@ -373,7 +344,7 @@ void TransferByNumber(TTable& records, const TTable& weights, TTransferControls&
 }  // namespace
 
 void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
-  TransferByNumber(records, weights, controls, false, {});
+  TransferByNumber(records, weights, controls, false);
 }
 
 void PositionalTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
@@ -410,13 +381,9 @@ void RunTransfer(TTable& records, TTable& weights, TTransferControls& controls) 
       controls.ShowMessage(kNoWeightColumnMessage);
       return;
   }
-  TIndexBeside index;
-  if (controls.TransferMode() == 0) index = IndexBeside(records, weights, controls);
-  NormaliseWeights(weights, controls);  // should it raise, the index is waited for first
+  NormaliseWeights(weights, controls);
   // The normalisation has read every row's weight: none is without it.
-  if (controls.TransferMode() == 0) {
-    TransferByNumber(records, weights, controls, true, std::move(index));
-  }
+  if (controls.TransferMode() == 0) TransferByNumber(records, weights, controls, true);
   if (controls.TransferMode() == 1) PositionalTransfer(records, weights, controls);
   controls.EnableSave();
 }

@@ -10,7 +10,6 @@
 
 class TTable;
 class TLineSink;
-class TTextFileWriter;
 
 #include "toolkit/ColumnCut.h"
 
@@ -106,8 +105,3 @@ void JoinKarvonRecord(const TTable& records, std::int64_t row, std::string& out)
 // The merged file's lines: every record row joined, in row order, each
 // followed by CR LF when stored.
 void StoreMergedLines(const TTable& records, TLineSink& lines);
-
-// The same lines written to `file`, joined in chunks of rows on the
-// machine's cores and written in row order; an error is raised as the
-// joining in row order would meet it.
-void WriteMergedLines(const TTable& records, TTextFileWriter& file);
