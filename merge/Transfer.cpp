@@ -63,19 +63,6 @@ bool IsPlainDecimal(std::string_view text) {
   return text.size() > first && text[first] >= '1' && text[first] <= '9';
 }
 
-// The usual record number: 1 to 9 digits, not all of them zeros. Its value,
-// and the text without its leading zeros is the value's plain decimal text.
-inline bool PositiveDigits(std::string_view text, std::int32_t& value) {
-  if (text.empty() || text.size() > 9) return false;
-  std::int32_t magnitude = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    magnitude = magnitude * 10 + (c - '0');
-  }
-  value = magnitude;
-  return magnitude != 0;
-}
-
 // Hands the log lines collected so far to the memo, also when an error ends
 // the run.
 template <typename Body>
@@ -126,11 +113,6 @@ TRecordIndex IndexRecords(const TTable& records, std::int64_t testRows) {
   for (std::int64_t k = testRows; k < recordRows; ++k) {
     const std::string_view cell = records.SubItem(k, kBsorszSubItem);
     std::int32_t number = 0;
-    if (PositiveDigits(cell, number)) {
-      numbers.push_back(number);
-      oddText.push_back(false);
-      continue;
-    }
     const std::string_view text = StripLeadingZeros(cell);
     if (!TryStrToInt(text, number)) {
       index.failingRow = k;
@@ -220,23 +202,16 @@ class TMatchedRows {
     for (std::int64_t first = from; first < to;) {
       const std::int64_t end = std::min(to, (first / chunk + 1) * chunk);
       Log(first, end, log);
-      Write(first, end, to);
+      Write(first, end);
       wanted_.ReleaseBefore(static_cast<std::size_t>(end));
       found_.ReleaseBefore(static_cast<std::size_t>(end));
       first = end;
     }
   }
 
-  // Rows [from, to) written, none of them failing; the record row met a few
-  // weight rows ahead (before `aheadEnd`) is fetched meanwhile.
-  void Write(std::int64_t from, std::int64_t to, std::int64_t aheadEnd) {
-    constexpr std::int64_t kAhead = 8;
+  // Rows [from, to) written, none of them failing.
+  void Write(std::int64_t from, std::int64_t to) {
     for (std::int64_t j = from; j < to; ++j) {
-      if (j + kAhead < aheadEnd) {
-        const std::uint32_t ahead = found_[static_cast<std::size_t>(j + kAhead)];
-        if (ahead != TFirstRowBySequence::kNone)
-          records_.WillReplace(RecordRow(ahead), kSulySubItem);
-      }
       const std::uint32_t row = found_[static_cast<std::size_t>(j)];
       if (row != TFirstRowBySequence::kNone) WriteRow(j, row);
     }
@@ -319,15 +294,14 @@ void TransferByNumber(TTable& records, const TTable& weights, TTransferControls&
       if (index.failingRow == testRows) rows.RaiseRecordNumber();
 
       const std::int64_t converted = rows.LookUp();
-      index.firstRow.Release();  // every row is looked up: its memory is not
-                                 // needed further
+      index.firstRow.Release();  // every row is looked up: its memory is not needed further
       const std::int64_t failing = rows.FirstFailing(converted, weightsRead);
       log.Reserve(static_cast<std::size_t>(failing) * 16);
       if (failing > 0) {
         // The first row goes alone, as it sets the save name. Record row 1 is
         // never written here, so the proposal is the same text after every
         // weight row: set once, where the first row sets it.
-        rows.Write(0, 1, failing);
+        rows.Write(0, 1);
         rows.Log(0, 1, log);
         controls.SetSaveName(SaveNameProposal(records));
         rows.LogAndWrite(1, failing, log);
