@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     const QString out = data + QStringLiteral("/core-merged.tmp");
     Time("join and write merged file", [&] {
       TTextFileWriter merged(out);
-      StoreMergedLines(recordTable, merged);
+      WriteMergedLines(recordTable, merged);
       merged.Commit();
     });
     QFile::remove(out);

@@ -341,7 +341,7 @@ TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
                                io);
     if (!logOpened.Ok()) RaiseCreateError(log.path, logOpened.Reason());
     outcome.logReplaced = log.Check(options.replaceExisting);
-    StoreMergedLines(records, mergedFile);
+    WriteMergedLines(records, mergedFile);
     mergedFile.Finish();
     TTextFileWriter logFile(log.folder, log.name, journal.log.temporary, log.path, io);
     controls.StoreLogLines(logFile);

@@ -1,7 +1,13 @@
 #include "records/KarvonFormat.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -204,10 +210,10 @@ void JoinKarvonRecord(const TTable& records, std::int64_t row, std::string& out)
   JoinTexts(texts, out.data() + at);
 }
 
-void StoreMergedLines(const TTable& records, TLineSink& lines) {
+namespace {
+void StoreRows(const TTable& records, std::int64_t first, std::int64_t end, TLineSink& lines) {
   TRecordCutter cutter(records);
-  const std::int64_t count = records.Count();
-  for (std::int64_t row = 0; row < count; ++row) {
+  for (std::int64_t row = first; row < end; ++row) {
     const auto& texts = cutter.Texts(row);
     const std::size_t size = JoinedSize(texts);
     char* line = lines.Grow(size + 2);
@@ -216,4 +222,70 @@ void StoreMergedLines(const TTable& records, TLineSink& lines) {
     line[size + 1] = '\n';
     lines.LineAdded();
   }
+}
+}  // namespace
+
+void StoreMergedLines(const TTable& records, TLineSink& lines) {
+  StoreRows(records, 0, records.Count(), lines);
+}
+
+void WriteMergedLines(const TTable& records, TTextFileWriter& file) {
+  // About 2 MiB of joined lines per chunk.
+  constexpr std::int64_t kChunkRows = 16384;
+  const std::int64_t count = records.Count();
+  const unsigned cores = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+  if (cores == 1 || count < 2 * kChunkRows) {
+    StoreMergedLines(records, file);
+    return;
+  }
+  // Each joiner takes the next chunk, joins it into a block of its own, and
+  // waits for its turn to write it: the chunks reach the file in order.
+  std::mutex mutex;
+  std::condition_variable turn;
+  std::int64_t nextToWrite = 0;
+  bool stopped = false;
+  std::exception_ptr error;
+  std::atomic<std::int64_t> nextChunk{0};
+  const auto joiner = [&] {
+    TStringList block;
+    for (;;) {
+      const std::int64_t chunk = nextChunk++;
+      const std::int64_t first = chunk * kChunkRows;
+      if (first >= count) return;
+      std::exception_ptr failure;
+      block.ClearHeld();
+      try {
+        StoreRows(records, first, std::min(count, first + kChunkRows), block);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      std::unique_lock<std::mutex> lock(mutex);
+      turn.wait(lock, [&] { return stopped || nextToWrite == chunk; });
+      if (stopped) return;
+      if (!failure) {
+        try {
+          file.WriteBlock(block.Held());
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      if (failure) {
+        error = failure;
+        stopped = true;
+      }
+      ++nextToWrite;
+      turn.notify_all();
+      if (stopped) return;
+    }
+  };
+  std::thread helper;
+  try {
+    helper = std::thread(joiner);
+  } catch (const std::system_error&) {
+    StoreMergedLines(records, file);  // no second thread: one joins all
+    return;
+  }
+  joiner();
+  helper.join();
+  if (error) std::rethrow_exception(error);
 }

@@ -10,6 +10,7 @@
 
 class TTable;
 class TLineSink;
+class TTextFileWriter;
 
 #include "toolkit/ColumnCut.h"
 
@@ -105,3 +106,8 @@ void JoinKarvonRecord(const TTable& records, std::int64_t row, std::string& out)
 // The merged file's lines: every record row joined, in row order, each
 // followed by CR LF when stored.
 void StoreMergedLines(const TTable& records, TLineSink& lines);
+
+// The same lines written to `file`, joined in chunks of rows on two threads
+// and written in row order; an error is raised as the joining in row order
+// would meet it. See the ledger in docs/benchmarks.md.
+void WriteMergedLines(const TTable& records, TTextFileWriter& file);

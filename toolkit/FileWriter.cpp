@@ -118,6 +118,11 @@ void TTextFileWriter::WriteOut(const char* data, std::size_t size) {
   if (platform::TStatus wrote = io_.Write(*file_, data, size)) FailWrite(wrote.Reason());
 }
 
+void TTextFileWriter::WriteBlock(std::string_view bytes) {
+  if (text_.size() > 0) Flush();
+  WriteOut(bytes.data(), bytes.size());
+}
+
 void TTextFileWriter::Write(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
     const std::string_view block = bytes.substr(at, kBlock);
