@@ -290,8 +290,8 @@ TEST_F(SaveTest, TwoSavesOfOneNameAtOnceEndAsOnePair) {
   EXPECT_EQ(FileBytes(Log("pair.txt.log")), "second\r\n");
 }
 
-TEST_F(SaveTest, ManyRowsJoinedInRowOrder) {
-  // Many rows, each of its own.
+TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
+  // Enough rows to be joined in chunks on two threads; each row differs.
   std::vector<std::string> numbers;
   for (int i = 0; i < 70000; ++i) numbers.push_back(std::to_string(i));
   AddRecords(records, numbers);
