@@ -19,6 +19,7 @@
 #include "merge/WeightReset.h"
 #include "platform/CommandLine.h"
 #include "records/KarvonLoading.h"
+#include "toolkit/Beside.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileNames.h"
 #include "toolkit/FileWriter.h"
@@ -261,10 +262,19 @@ static int RunBatch(int argc, char** argv) {
   TTable records, weights;
   std::string fileInQuestion;  // while one file is read, the one an error is about
   try {
+    // The two files are read at once, on two cores (or one after the other
+    // when no thread can be had); their errors are reported in the window's
+    // order, the Karvon file's first.
+    auto csv = Beside([&] { AppendWeightCsv(files[1], weights); });
     fileInQuestion = files[0];
-    LoadKarvonFile(files[0], records);
+    try {
+      LoadKarvonFile(files[0], records);
+    } catch (...) {
+      csv.wait();
+      throw;
+    }
     fileInQuestion = files[1];
-    AppendWeightCsv(files[1], weights);
+    csv.get();
     fileInQuestion.clear();
     RunRowCountCheck(records, weights, state);
     if (!state.equal && parser.isSet(requireEqual)) return kCountsDiffer;

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "platform/ReplaceFile.h"
 #include "platform/WindowsNames.h"
 #include "records/KarvonFormat.h"
+#include "toolkit/Beside.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/ProgramFolder.h"
@@ -336,19 +339,29 @@ TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
     TJournalFile journalFile(mergedFolder);
     journalFile.Write(journal, merged.path, io);
 
-    // The lines go to the file as they are joined; then the log is written.
+    // The lines go to the file as they are joined. While the merged file's
+    // last bytes reach the disk, the log is written out.
     TTextFileWriter mergedFile(merged.folder, merged.name, journal.merged.temporary, merged.path,
                                io);
     if (!logOpened.Ok()) RaiseCreateError(log.path, logOpened.Reason());
     outcome.logReplaced = log.Check(options.replaceExisting);
     WriteMergedLines(records, mergedFile);
-    mergedFile.Finish();
-    TTextFileWriter logFile(log.folder, log.name, journal.log.temporary, log.path, io);
-    controls.StoreLogLines(logFile);
-    logFile.Finish();
+    mergedFile.Flush();
+    auto mergedOnDisk = Beside([&mergedFile] { mergedFile.Finish(); });
+    std::optional<TTextFileWriter> logFile;
+    std::exception_ptr logError;
+    try {
+      logFile.emplace(log.folder, log.name, journal.log.temporary, log.path, io);
+      controls.StoreLogLines(*logFile);
+      logFile->Finish();
+    } catch (...) {
+      logError = std::current_exception();
+    }
+    mergedOnDisk.get();  // the merged file's error comes first
+    if (logError) std::rethrow_exception(logError);
 
     if (options.beforeReplacing) options.beforeReplacing();
-    ReplacePair(merged, log, oneFolder, journal, mergedFile, logFile, journalFile, io);
+    ReplacePair(merged, log, oneFolder, journal, mergedFile, *logFile, journalFile, io);
   }
   controls.ShowMessage(SaveSuccessMessage(paths));
   controls.ResetWindow();

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <future>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "merge/SequenceIndex.h"
 #include "records/KarvonFormat.h"
+#include "toolkit/Beside.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
 #include "toolkit/PodBuffer.h"
@@ -63,6 +65,19 @@ bool IsPlainDecimal(std::string_view text) {
   return text.size() > first && text[first] >= '1' && text[first] <= '9';
 }
 
+// The usual record number: 1 to 9 digits, not all of them zeros. Its value,
+// and the text without its leading zeros is the value's plain decimal text.
+inline bool PositiveDigits(std::string_view text, std::int32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  std::int32_t magnitude = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    magnitude = magnitude * 10 + (c - '0');
+  }
+  value = magnitude;
+  return magnitude != 0;
+}
+
 // Hands the log lines collected so far to the memo, also when an error ends
 // the run.
 template <typename Body>
@@ -113,6 +128,11 @@ TRecordIndex IndexRecords(const TTable& records, std::int64_t testRows) {
   for (std::int64_t k = testRows; k < recordRows; ++k) {
     const std::string_view cell = records.SubItem(k, kBsorszSubItem);
     std::int32_t number = 0;
+    if (PositiveDigits(cell, number)) {
+      numbers.push_back(number);
+      oddText.push_back(false);
+      continue;
+    }
     const std::string_view text = StripLeadingZeros(cell);
     if (!TryStrToInt(text, number)) {
       index.failingRow = k;
@@ -124,6 +144,28 @@ TRecordIndex IndexRecords(const TTable& records, std::int64_t testRows) {
   if (recordRows - testRows >= TFirstRowBySequence::kMostRows) throw std::bad_alloc();
   index.firstRow.Build(numbers, oddText);
   return index;
+}
+
+// The records' index, made on a second core while the weights are
+// normalised (which reads and changes only the weights), for the test-row
+// count it was made for; empty where the count does not convert or is out
+// of range, so that the transfer meets that error where it always does.
+struct TIndexBeside {
+  std::int64_t testRows = -1;
+  std::future<TRecordIndex> index;
+};
+
+TIndexBeside IndexBeside(const TTable& records, const TTable& weights,
+                         TTransferControls& controls) {
+  TIndexBeside beside;
+  std::int32_t testRows = 0;
+  if (weights.Count() == 0 || !TryStrToInt(controls.TestRowsText(), testRows) || testRows < 0 ||
+      testRows >= records.Count()) {
+    return beside;
+  }
+  beside.testRows = testRows;
+  beside.index = Beside([&records, testRows] { return IndexRecords(records, testRows); });
+  return beside;
 }
 
 // Values for a run of rows, kept in chunks of rows so that the chunks of rows
@@ -202,16 +244,23 @@ class TMatchedRows {
     for (std::int64_t first = from; first < to;) {
       const std::int64_t end = std::min(to, (first / chunk + 1) * chunk);
       Log(first, end, log);
-      Write(first, end);
+      Write(first, end, to);
       wanted_.ReleaseBefore(static_cast<std::size_t>(end));
       found_.ReleaseBefore(static_cast<std::size_t>(end));
       first = end;
     }
   }
 
-  // Rows [from, to) written, none of them failing.
-  void Write(std::int64_t from, std::int64_t to) {
+  // Rows [from, to) written, none of them failing; the record row met a few
+  // weight rows ahead (before `aheadEnd`) is fetched meanwhile.
+  void Write(std::int64_t from, std::int64_t to, std::int64_t aheadEnd) {
+    constexpr std::int64_t kAhead = 8;
     for (std::int64_t j = from; j < to; ++j) {
+      if (j + kAhead < aheadEnd) {
+        const std::uint32_t ahead = found_[static_cast<std::size_t>(j + kAhead)];
+        if (ahead != TFirstRowBySequence::kNone)
+          records_.WillReplace(RecordRow(ahead), kSulySubItem);
+      }
       const std::uint32_t row = found_[static_cast<std::size_t>(j)];
       if (row != TFirstRowBySequence::kNone) WriteRow(j, row);
     }
@@ -275,9 +324,10 @@ class TMatchedRows {
 // row, so each search is one look-up with the same outcome as the walk. The
 // run is then: look up every weight row, find the first row that raises,
 // write and log the rows before it, raise. `weightsRead` as for
-// FirstFailing.
+// FirstFailing; the records' index is taken from `beside` where it was made
+// there for the same test-row count.
 void TransferByNumber(TTable& records, const TTable& weights, TTransferControls& controls,
-                      bool weightsRead) {
+                      bool weightsRead, TIndexBeside beside) {
   controls.SetTransferLamp(clYellow);
   const std::int64_t weightRows = weights.Count();
   if (weightRows > 0) {
@@ -287,7 +337,12 @@ void TransferByNumber(TTable& records, const TTable& weights, TTransferControls&
       // converted once, where the first search converts it.
       const std::int64_t testRows = StrToInt(controls.TestRowsText());
       if (testRows < 0 || testRows >= records.Count()) RaiseListIndexError(testRows);
-      TRecordIndex index = IndexRecords(records, testRows);
+      // The index made beside is used only when it was made for this count,
+      // and is waited for either way before anything writes the records it
+      // reads (unused, neither its index nor its error counts).
+      const bool besideFits = beside.index.valid() && beside.testRows == testRows;
+      if (beside.index.valid() && !besideFits) beside.index.wait();
+      TRecordIndex index = besideFits ? beside.index.get() : IndexRecords(records, testRows);
       TMatchedRows rows(records, weights, index);
       // At the first step of every search the record's number is converted
       // before the weight's.
@@ -301,7 +356,7 @@ void TransferByNumber(TTable& records, const TTable& weights, TTransferControls&
         // The first row goes alone, as it sets the save name. Record row 1 is
         // never written here, so the proposal is the same text after every
         // weight row: set once, where the first row sets it.
-        rows.Write(0, 1);
+        rows.Write(0, 1, failing);
         rows.Log(0, 1, log);
         controls.SetSaveName(SaveNameProposal(records));
         rows.LogAndWrite(1, failing, log);
@@ -318,7 +373,7 @@ void TransferByNumber(TTable& records, const TTable& weights, TTransferControls&
 }  // namespace
 
 void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
-  TransferByNumber(records, weights, controls, false);
+  TransferByNumber(records, weights, controls, false, {});
 }
 
 void PositionalTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
@@ -355,9 +410,13 @@ void RunTransfer(TTable& records, TTable& weights, TTransferControls& controls) 
       controls.ShowMessage(kNoWeightColumnMessage);
       return;
   }
-  NormaliseWeights(weights, controls);
+  TIndexBeside index;
+  if (controls.TransferMode() == 0) index = IndexBeside(records, weights, controls);
+  NormaliseWeights(weights, controls);  // should it raise, the index is waited for first
   // The normalisation has read every row's weight: none is without it.
-  if (controls.TransferMode() == 0) TransferByNumber(records, weights, controls, true);
+  if (controls.TransferMode() == 0) {
+    TransferByNumber(records, weights, controls, true, std::move(index));
+  }
   if (controls.TransferMode() == 1) PositionalTransfer(records, weights, controls);
   controls.EnableSave();
 }

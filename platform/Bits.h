@@ -29,4 +29,13 @@ inline int LastSetBit64(std::uint64_t bits) {
 }
 inline int FirstSetBit(std::uint32_t bits) { return FirstSetBit64(bits); }
 
+// A hint that `address` is about to be written.
+inline void PrefetchForWrite(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address, 1);
+#else
+  (void)address;
+#endif
+}
+
 }  // namespace platform

@@ -95,6 +95,11 @@ class TNewFile {
   // set-id or sticky bit.
   TStatus Create(TSaveFolder& folder, const std::string& name, const std::string& temporary);
   TStatus Write(const char* data, std::size_t size);
+  // The bytes written so far on their way to disk. May run on another
+  // thread while Write() goes on; does nothing where the system cannot be
+  // asked for it before Finish().
+  TStatus SyncSoFar();
+  bool SyncsSoFar() const;
   // Every byte on disk, and the file closed.
   TStatus Finish();
   // The target replaced by this file.

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Bits.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
@@ -79,11 +83,18 @@ struct TMarkedLine {
 
 // The kept bytes of 16 bytes, one bit each.
 inline std::uint64_t KeptBits(const char* bytes) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i highest = _mm_set1_epi8(static_cast<char>(kHighestTrimmedByte));
+  const __m128i trimmed = _mm_cmpeq_epi8(_mm_min_epu8(v, highest), v);
+  return ~static_cast<std::uint64_t>(_mm_movemask_epi8(trimmed)) & 0xFFFFu;
+#else
   std::uint64_t bits = 0;
   for (std::size_t i = 0; i < kChunk; ++i) {
     if (!IsTrimmedByte(bytes[i])) bits |= std::uint64_t{1} << i;
   }
   return bits;
+#endif
 }
 
 void MarkLine(std::string_view line, TMarkedLine& marked) {
@@ -187,13 +198,43 @@ std::size_t JoinedSize(const TRecordTexts& texts) {
   return size;
 }
 
+// Copies a short text with a few fixed-size moves instead of a call.
+inline char* CopyText(char* out, std::string_view text) {
+  const char* in = text.data();
+  const std::size_t n = text.size();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else if (n > 0 && n < 4) {
+    out[0] = in[0];
+    out[n / 2] = in[n / 2];
+    out[n - 1] = in[n - 1];
+  } else if (n > 16) {
+    std::memcpy(out, in, n);
+  }
+  return out + n;
+}
+
+template <int kTabs>
+inline char* Tabs(char* out) {
+  for (int t = 0; t < kTabs; ++t) out[t] = '\t';
+  return out + kTabs;
+}
+
+// One step per field, unrolled, so that each field's copy and tab run are
+// code of their own.
+template <std::size_t... kFields>
+inline char* JoinFields(const TRecordTexts& texts, char* out, std::index_sequence<kFields...>) {
+  ((out = Tabs<kKarvonFields[kFields].tabsAfter>(CopyText(out, texts[kFields]))), ...);
+  return out;
+}
+
 // Writes the joined line; `out` has room for JoinedSize() bytes.
 void JoinTexts(const TRecordTexts& texts, char* out) {
-  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
-    if (!texts[f].empty()) std::memcpy(out, texts[f].data(), texts[f].size());
-    out += texts[f].size();
-    for (int t = 0; t < kKarvonFields[f].tabsAfter; ++t) *out++ = '\t';
-  }
+  JoinFields(texts, out, std::make_index_sequence<kKarvonFieldCount>());
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ void JoinKarvonRecord(const TTable& records, std::int64_t row, std::string& out)
 // followed by CR LF when stored.
 void StoreMergedLines(const TTable& records, TLineSink& lines);
 
-// The same lines written to `file`, joined in chunks of rows on two threads
-// and written in row order; an error is raised as the joining in row order
-// would meet it. See the ledger in docs/benchmarks.md.
+// The same lines written to `file`, joined in chunks of rows on the
+// machine's cores and written in row order; an error is raised as the
+// joining in row order would meet it.
 void WriteMergedLines(const TTable& records, TTextFileWriter& file);

@@ -1,7 +1,11 @@
 #include "toolkit/FileWriter.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/ReplaceFile.h"
 #include "toolkit/Errors.h"
@@ -14,6 +18,69 @@ std::string Describe(const char* what, const std::string& path, const std::strin
   return std::string(what) + " \"" + path + "\": " + reason;
 }
 }  // namespace
+
+// Syncs `file` whenever more has been written since its last sync, until it
+// is finished (a sync asked for is still made); the first failure ends it
+// and is kept. A failure is reported only once per open file, so the caller
+// must look at it: the sync at the finish would not see it again.
+class TBackgroundSync {
+ public:
+  TBackgroundSync(platform::TNewFile& file, TFileIo& io)
+      : file_(file), io_(io), thread_([this] { Run(); }) {}
+  TBackgroundSync(const TBackgroundSync&) = delete;
+  TBackgroundSync& operator=(const TBackgroundSync&) = delete;
+  ~TBackgroundSync() { Finish(); }
+
+  void Request() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ++requested_;
+    }
+    wake_.notify_one();
+  }
+  std::string Error() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+  }
+  // Waits for the syncs asked for; returns the reason a failed one gave.
+  std::string Finish() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || requested_ > done_; });
+      if (requested_ == done_) return;  // stopped, with nothing asked
+      const std::uint64_t target = requested_;
+      lock.unlock();
+      std::string failure = io_.SyncSoFar(file_).Reason();
+      lock.lock();
+      done_ = target;
+      if (!failure.empty()) {
+        error_ = std::move(failure);
+        return;
+      }
+    }
+  }
+
+  platform::TNewFile& file_;
+  TFileIo& io_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::uint64_t requested_ = 0;
+  std::uint64_t done_ = 0;
+  bool stop_ = false;
+  std::string error_;
+  std::thread thread_;  // last: it starts once the rest is set up
+};
 
 namespace {
 // The folder part of a whole name and the name in it.
@@ -97,7 +164,7 @@ void TTextFileWriter::Create(platform::TSaveFolder& folder, const std::string& n
   text_.reserve(kBlock + 4096);
 }
 
-TTextFileWriter::~TTextFileWriter() = default;
+TTextFileWriter::~TTextFileWriter() { sync_.reset(); }
 
 void TTextFileWriter::LineAdded() {
   if (text_.size() >= kBlock) Flush();
@@ -108,14 +175,33 @@ void TTextFileWriter::Flush() {
   text_.clear();
 }
 
-void TTextFileWriter::FailWrite(const std::string& reason) {
+void TTextFileWriter::Cancel() {
+  sync_.reset();
   file_.reset();
+}
+
+void TTextFileWriter::FailWrite(const std::string& reason) {
+  Cancel();
   RaiseWriteError(path_, reason);
 }
 
 void TTextFileWriter::WriteOut(const char* data, std::size_t size) {
   if (!file_) FailWrite(platform::Describe(EBADF));
   if (platform::TStatus wrote = io_.Write(*file_, data, size)) FailWrite(wrote.Reason());
+  written_ += static_cast<std::int64_t>(size);
+  if (written_ - syncRequested_ >= io_.SyncStep() && !syncUnavailable_ && file_->SyncsSoFar()) {
+    syncRequested_ = written_;
+    if (!sync_) {
+      try {
+        sync_ = std::make_unique<TBackgroundSync>(*file_, io_);
+      } catch (const std::system_error&) {
+        syncUnavailable_ = true;  // no thread: the finish syncs it all
+        return;
+      }
+    }
+    if (const std::string error = sync_->Error(); !error.empty()) FailWrite(error);
+    sync_->Request();
+  }
 }
 
 void TTextFileWriter::WriteBlock(std::string_view bytes) {
@@ -134,6 +220,11 @@ void TTextFileWriter::Write(std::string_view bytes) {
 void TTextFileWriter::Finish() {
   Flush();
   text_.release();
+  if (sync_) {
+    const std::string error = sync_->Finish();
+    if (!error.empty()) FailWrite(error);
+    sync_.reset();
+  }
   if (!file_) FailWrite(platform::Describe(EBADF));
   if (platform::TStatus stopped = io_.BeforeStep(TFileIo::TStep::kFinish, path_)) {
     FailWrite(stopped.Reason());

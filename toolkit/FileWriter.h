@@ -43,6 +43,7 @@ class TStringList : public TLineSink {
   std::string Text() const { return std::string(text_.data(), text_.size()); }
 };
 
+class TBackgroundSync;
 struct TSaveTarget;
 namespace platform {
 class TSaveFolder;
@@ -66,6 +67,9 @@ class TTextFileWriter : public TLineSink {
   explicit TTextFileWriter(const std::string& path, TFileIo& io = SystemFileIo());
   explicit TTextFileWriter(const QString& path, TFileIo& io = SystemFileIo());
   // Without Replace(): the target is left untouched and the new file goes.
+  // After it, the file it replaced is let go; keep the writer until other
+  // files are saved, so that their syncs need not wait for its space to be
+  // freed.
   ~TTextFileWriter() override;
   void LineAdded() override;
   void Write(std::string_view bytes);  // bytes as they are, no line end
@@ -84,12 +88,18 @@ class TTextFileWriter : public TLineSink {
  private:
   void Create(platform::TSaveFolder& folder, const std::string& name, const std::string& temporary);
   void WriteOut(const char* data, std::size_t size);
+  // Drops the new file; the background sync is stopped first.
+  void Cancel();
   [[noreturn]] void FailWrite(const std::string& reason);
   TFileIo& io_;
   std::unique_ptr<platform::TSaveFolder> ownFolder_;
   std::unique_ptr<TSaveTarget> ownTarget_;
   std::unique_ptr<platform::TNewFile> file_;
   std::string path_;
+  std::int64_t written_ = 0;
+  std::int64_t syncRequested_ = 0;
+  std::unique_ptr<TBackgroundSync> sync_;
+  bool syncUnavailable_ = false;
 };
 
 // A folder a file is saved into, with the file's name in it and its whole

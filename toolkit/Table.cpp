@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/Bits.h"
 #include "toolkit/Errors.h"
 
 // ---- replaced cells
@@ -78,6 +79,15 @@ void TTable::PutCell(std::size_t row, std::size_t cell, std::string_view text) {
     std::fill(replaced.data() + from, replaced.data() + replaced.size(), kUnset);
   }
   replaced[row] = ref;
+}
+
+void TTable::WillReplace(std::int64_t row, std::int64_t index) const {
+  if (row < 0 || index < 0 || row >= rows_) return;
+  const auto cell = static_cast<std::size_t>(index + 1);
+  const auto r = static_cast<std::size_t>(row);
+  if (cell < replaced_.size() && r < replaced_[cell].size()) {
+    platform::PrefetchForWrite(replaced_[cell].data() + r);
+  }
 }
 
 // ---- lines

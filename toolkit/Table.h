@@ -96,6 +96,10 @@ class TTable {
   void EndUpdate();
   bool IsUpdating() const { return updateCount_ > 0; }
 
+  // A hint that the sub-item will soon be replaced: its place is fetched
+  // into the cache. Nothing is checked or changed.
+  void WillReplace(std::int64_t row, std::int64_t index) const;
+
  private:
   // A replaced cell: a text of up to 7 bytes itself, else where its length
   // and bytes stand in the arena (see Table.cpp).

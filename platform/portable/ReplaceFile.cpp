@@ -215,6 +215,9 @@ TStatus TNewFile::Write(const char* data, std::size_t size) {
   return {};
 }
 
+bool TNewFile::SyncsSoFar() const { return false; }
+TStatus TNewFile::SyncSoFar() { return {}; }
+
 TStatus TNewFile::Finish() {
   const bool committed = impl_->file->commit();
   const QString reason = impl_->file->errorString();

@@ -215,6 +215,7 @@ struct TNewFile::TImpl {
   std::string name;       // the target's
   std::string temporary;  // empty once it replaced the target
   int fd = -1;
+  int replaced = -1;  // the file replaced, held until this goes
 };
 
 TNewFile::TNewFile() : impl_(std::make_unique<TImpl>()) {}
@@ -222,6 +223,17 @@ TNewFile::TNewFile() : impl_(std::make_unique<TImpl>()) {}
 TNewFile::~TNewFile() {
   CloseQuietly(impl_->fd);
   if (!impl_->temporary.empty()) ::unlinkat(impl_->folder->fd, impl_->temporary.c_str(), 0);
+  if (impl_->replaced >= 0) {
+    // The file replaced gives its disk space back when the last reference to
+    // it goes, which takes a while for a large one (and the next sync of any
+    // file waits for it): let go of it on a thread of its own.
+    const int replaced = impl_->replaced;
+    try {
+      std::thread([replaced] { ::close(replaced); }).detach();
+    } catch (...) {
+      ::close(replaced);
+    }
+  }
 }
 
 TStatus TNewFile::Create(TSaveFolder& folder, const std::string& name,
@@ -255,12 +267,19 @@ TStatus TNewFile::Write(const char* data, std::size_t size) {
   return {};
 }
 
-TStatus TNewFile::Finish() {
+bool TNewFile::SyncsSoFar() const { return true; }
+
+TStatus TNewFile::SyncSoFar() {
 #if defined(__linux__)
   if (::fdatasync(impl_->fd) != 0) return TStatus::FromErrno(errno);
 #else
   if (::fsync(impl_->fd) != 0) return TStatus::FromErrno(errno);
 #endif
+  return {};
+}
+
+TStatus TNewFile::Finish() {
+  if (TStatus synced = SyncSoFar()) return synced;
   const int fd = impl_->fd;
   impl_->fd = -1;
   if (::close(fd) != 0 && errno != EINTR) return TStatus::FromErrno(errno);
@@ -269,6 +288,12 @@ TStatus TNewFile::Finish() {
 
 TStatus TNewFile::Replace() {
   const int folder = impl_->folder->fd;
+#if defined(O_PATH)
+  // O_PATH opens nothing: no device is touched, and a link is not followed.
+  if (impl_->replaced < 0) {
+    impl_->replaced = ::openat(folder, impl_->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  }
+#endif
   if (::renameat(folder, impl_->temporary.c_str(), folder, impl_->name.c_str()) != 0) {
     return TStatus::FromErrno(errno);
   }

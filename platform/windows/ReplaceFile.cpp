@@ -328,8 +328,15 @@ TStatus TNewFile::Write(const char* data, std::size_t size) {
   return {};
 }
 
-TStatus TNewFile::Finish() {
+bool TNewFile::SyncsSoFar() const { return true; }
+
+TStatus TNewFile::SyncSoFar() {
   if (!::FlushFileBuffers(impl_->handle)) return FromLastError();
+  return {};
+}
+
+TStatus TNewFile::Finish() {
+  if (TStatus flushed = SyncSoFar()) return flushed;
   const HANDLE handle = impl_->handle;
   impl_->handle = INVALID_HANDLE_VALUE;
   if (!::CloseHandle(handle)) return FromLastError();

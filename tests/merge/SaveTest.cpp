@@ -222,15 +222,19 @@ TEST_F(SaveTest, FullDiskKeepsThePreviousMergedFile) {
   EXPECT_FALSE(state.reset);
 }
 
-// When the merged file's last sync fails, neither file replaces its
-// previous one.
+// The log is written while the merged file is finished: when that fails,
+// neither file replaces its previous one.
 TEST_F(SaveTest, FailedSyncOfTheMergedFileKeepsBothPreviousFiles) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer syncs only when a file is finished";
+#endif
   state.saveName = "keep.txt";
   state.log = {"1->1", "2->2"};
   PutBytes(Merged(state.saveName), "previous\r\n");
   PutBytes(Log("keep.txt.log"), "previous log\r\n");
   TFailingFileIo failing;
-  failing.finishError = EIO;
+  failing.syncStep = 1;
+  failing.syncError = EIO;
   const std::string error = SaveOn(failing);
   EXPECT_EQ(error,
             "Unable to write file \"" + Merged(state.saveName) + "\": " + std::strerror(EIO));
@@ -294,7 +298,7 @@ TEST_F(SaveTest, TwoSavesOfOneNameAtOnceEndAsOnePair) {
 }
 
 TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
-  // Enough rows to be joined in chunks on two threads; each row differs.
+  // Enough rows to be joined in chunks on several cores; each row differs.
   std::vector<std::string> numbers;
   for (int i = 0; i < 70000; ++i) numbers.push_back(std::to_string(i));
   AddRecords(records, numbers);

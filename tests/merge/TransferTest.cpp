@@ -189,18 +189,21 @@ TEST(Transfer, ColumnChoiceSetsWeightColumn) {
   }
 }
 
-// The test-row count is read when the search starts: a count changed while
-// the weights are normalised is the one the run searches from.
+// The records' index is made beside the normalisation for the test-row
+// count read first; should the count read when the transfer starts differ,
+// that index is waited for and not used: the run searches from the count it
+// read, and nothing reads the records while they are written.
 TEST(MatchedTransfer, TestRowCountThatChangesMeanwhileIsTakenWhenTheSearchStarts) {
   struct TChangingCount : TRecordedControls {
-    std::string count = "0";
-    std::string TestRowsText() override { return count; }
-    void SetNormalisationLamp(TColor c) override {
-      TRecordedControls::SetNormalisationLamp(c);
-      if (c == clGreen) count = "1";
+    std::vector<std::string> counts{"0", "1"};
+    std::string TestRowsText() override {
+      const std::string count = counts.front();
+      if (counts.size() > 1) counts.erase(counts.begin());
+      return count;
     }
   };
-  // Record numbers of nine digits, 000000001 on, and weights of nine bytes.
+  // Numbers and weights of nine bytes, kept in the tables' own storage, so
+  // that the writes grow the storage the index reads.
   std::vector<std::string> numbers;
   std::vector<std::pair<std::string, std::string>> rows;
   Strings log, written{"w0"};
@@ -221,7 +224,8 @@ TEST(MatchedTransfer, TestRowCountThatChangesMeanwhileIsTakenWhenTheSearchStarts
   EXPECT_EQ(Weights(records), written);
 }
 
-// The rows before the empty line stay normalised; the records stay as they
+// Also while the records' index is being made beside the normalisation
+// (a test-row count that the transfer could use): the records stay as they
 // were.
 TEST(Normalisation, EmptyCsvLineStopsWithAListIndexError) {
   for (const char* testRows : {"10", "1"}) {

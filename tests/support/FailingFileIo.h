@@ -13,7 +13,9 @@ class TFailingFileIo : public TFileIo {
  public:
   std::int64_t readFailsAfter = -1;   // bytes of a file read, then reading fails
   std::int64_t writeFailsAfter = -1;  // bytes of a file written, then the disk is full
-  int finishError = 0;                // a new file's last sync fails so
+  int syncError = 0;                  // the sync made while a file is written fails so
+  std::int64_t syncStep = 0;          // bytes between those syncs; 0: the system's step
+  std::uint64_t readPartsFrom = 0;    // size of a file read in two parts; 0: the system's
 
   std::int64_t Read(platform::TInputFile& file, char* into, std::size_t room) override {
     std::int64_t& done = Count(&file);
@@ -25,6 +27,15 @@ class TFailingFileIo : public TFileIo {
     if (got > 0) done += got;
     return got;
   }
+  // Read at an offset, the disk fails at byte `readFailsAfter` of the file.
+  std::int64_t ReadAt(platform::TInputFile& file, std::uint64_t offset, char* into,
+                      std::size_t room) override {
+    if (readFailsAfter >= 0) {
+      if (static_cast<std::int64_t>(offset) >= readFailsAfter) return -1;
+      room = std::min<std::size_t>(room, static_cast<std::size_t>(readFailsAfter - offset));
+    }
+    return file.ReadAt(offset, into, room);
+  }
   platform::TStatus Write(platform::TNewFile& file, const char* data, std::size_t size) override {
     std::int64_t& done = Count(&file);
     if (writeFailsAfter >= 0 && done + static_cast<std::int64_t>(size) > writeFailsAfter) {
@@ -33,11 +44,14 @@ class TFailingFileIo : public TFileIo {
     done += static_cast<std::int64_t>(size);
     return file.Write(data, size);
   }
-  platform::TStatus BeforeStep(TStep step, const std::string&) override {
-    if (step == TStep::kFinish && finishError != 0)
-      return platform::TStatus::FromErrno(finishError);
-    return {};
+  platform::TStatus SyncSoFar(platform::TNewFile& file) override {
+    if (syncError != 0) return platform::TStatus::FromErrno(syncError);
+    return file.SyncSoFar();
   }
+  std::uint64_t ReadInPartsFrom() const override {
+    return readPartsFrom > 0 ? readPartsFrom : TFileIo::ReadInPartsFrom();
+  }
+  std::int64_t SyncStep() const override { return syncStep > 0 ? syncStep : TFileIo::SyncStep(); }
 
  private:
   std::int64_t& Count(const void* file) {

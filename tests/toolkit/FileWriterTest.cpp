@@ -55,31 +55,37 @@ TEST(TextFileWriter, FailedWriteLeavesThePreviousFileWhole) {
   EXPECT_EQ(ReadBytes(path), "new");
 }
 
-// A file written in many pieces: what reaches the disk is the same bytes,
-// and a failed sync fails the save as a failed write does.
-TEST(TextFileWriter, WrittenInPiecesKeepsEveryByte) {
+// A large file is synced while it is written; what reaches the disk is the
+// same bytes, and a failed sync fails the save as a failed write does.
+TEST(TextFileWriter, SyncedWhileWrittenKeepsEveryByte) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("merged.txt"));
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += std::to_string(i * 7919) + "\t\xf5\r\n";
+  TFailingFileIo often;
+  often.syncStep = 4096;
   {
-    TTextFileWriter file(path);
+    TTextFileWriter file(path, often);
     for (std::size_t at = 0; at < bytes.size(); at += 5000)
-      file.Write(std::string_view(bytes).substr(at, 5000));
+      file.WriteBlock(std::string_view(bytes).substr(at, 5000));
     file.Commit();
   }
   EXPECT_EQ(ReadBytes(path), bytes);
 }
 
-TEST(TextFileWriter, FailedSyncLeavesThePreviousFileWhole) {
+TEST(TextFileWriter, FailedBackgroundSyncLeavesThePreviousFileWhole) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer syncs only when a file is finished";
+#endif
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("merged.txt"));
   WriteWholeFile(path, "previous content\r\n");
   TFailingFileIo failing;
-  failing.finishError = EIO;
+  failing.syncStep = 100;
+  failing.syncError = EIO;
   EXPECT_EQ(ErrorOf<EInOutError>([&] {
               TTextFileWriter file(path, failing);
-              for (int i = 0; i < 50; ++i) file.Write(std::string(64, 'n'));
+              for (int i = 0; i < 50; ++i) file.WriteBlock(std::string(64, 'n'));
               file.Commit();
             }),
             "Unable to write file \"" + path.toStdString() + "\": " + std::strerror(EIO));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
 
 #include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
@@ -70,19 +71,23 @@ TEST(TextFileReader, SplitsLines) {
   }
 }
 
-TEST(TextFileReader, LinesOfEveryLengthKeepTheirEnds) {
-  // Each line end after lines of 0 to 40 bytes, then one more line: the end
-  // is found wherever it falls; and lines of several MiB.
+TEST(TextFileReader, LinesAcrossBlockBoundaries) {
+  // A CR LF or a lone CR near the end of the first 1 MiB read block, and a
+  // line longer than several blocks.
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("long.txt"));
-  for (std::size_t length = 0; length <= 40; ++length) {
-    for (const char* end : {"\r\n", "\r", "\n"}) {
-      const std::string first(length, 'y');
+  const std::size_t block = std::size_t{1} << 20;
+  for (int delta = -3; delta <= 2; ++delta) {
+    for (const char* end : {"\r\n", "\r"}) {
+      const std::string first(block + delta, 'y');
       WriteBytes(path, first + end + "z");
-      EXPECT_EQ(ReadAll(path), (std::vector<std::string>{first, "z"})) << length;
+      const auto lines = ReadAll(path);
+      ASSERT_EQ(lines.size(), 2u) << delta;
+      EXPECT_EQ(lines[0], first);
+      EXPECT_EQ(lines[1], "z");
     }
   }
-  const std::string longLine((std::size_t{3} << 20) + 17, 'x');
+  const std::string longLine(3 * block + 17, 'x');
   WriteBytes(path, longLine + "\n" + longLine);
   EXPECT_EQ(ReadAll(path), (std::vector<std::string>{longLine, longLine}));
 }
@@ -107,9 +112,11 @@ TEST(TextFileReader, ReadFailingPartWayGivesTheWholeLinesFirst) {
   EXPECT_THROW(cut.Eof(), EInOutError);
 }
 
-// A large file's lines are the file's, and a read that fails anywhere in it
-// gives the whole lines before the failure and then the error.
-TEST(TextFileReader, LargeFileGivesItsLinesAndItsFailures) {
+// A large file is read in two parts at once (where the system can read at
+// offsets): its lines are the file's, and a read that fails in either part,
+// or where the second starts, gives the whole lines before the failure and
+// then the error.
+TEST(TextFileReader, LargeFileReadInPartsGivesItsLinesAndItsFailures) {
   TScratchFolder dir;
   const QString path = dir.filePath(QStringLiteral("parts.txt"));
   std::string bytes;
@@ -117,10 +124,12 @@ TEST(TextFileReader, LargeFileGivesItsLinesAndItsFailures) {
     bytes += std::to_string(i) + std::string(i % 300, 'x') + (i % 2 == 0 ? "\r\n" : "\n");
   }
   WriteBytes(path, bytes);
-  const std::int64_t middle = std::int64_t{2} << 20;
-  for (const std::int64_t failsAt : {std::int64_t{-1}, std::int64_t{1} << 20, middle - 1, middle,
-                                     middle + 12345, static_cast<std::int64_t>(bytes.size()) - 1}) {
+  const std::int64_t secondPart = std::int64_t{2} << 20;  // size / 2, at a huge page
+  for (const std::int64_t failsAt :
+       {std::int64_t{-1}, std::int64_t{1} << 20, secondPart - 1, secondPart, secondPart + 12345,
+        static_cast<std::int64_t>(bytes.size()) - 1}) {
     TFailingFileIo disk;
+    disk.readPartsFrom = 1;
     disk.readFailsAfter = failsAt;
     TTextFileReader reader(FileNameBytes(path), disk);
     std::string lines;
@@ -173,18 +182,32 @@ class TChangingDisk : public TFailingFileIo {
   std::function<void()> change;
 
   std::int64_t Read(platform::TInputFile& file, char* into, std::size_t room) override {
-    if (!changed_ && done_ >= at) {
-      changed_ = true;
-      change();
-    } else if (!changed_ && done_ + room > at) {
-      room = static_cast<std::size_t>(at - done_);
-    }
-    const std::int64_t got = file.Read(into, room);
-    if (got > 0) done_ += static_cast<std::uint64_t>(got);
-    return got;
+    return Reached(room, 0, [&] { return file.Read(into, room); });
+  }
+  std::int64_t ReadAt(platform::TInputFile& file, std::uint64_t offset, char* into,
+                      std::size_t room) override {
+    return Reached(room, offset, [&] { return file.ReadAt(offset, into, room); });
   }
 
  private:
+  template <typename TRead>
+  std::int64_t Reached(std::size_t& room, std::uint64_t offset, const TRead& read) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      const std::uint64_t from = offset > 0 ? offset : done_;
+      if (!changed_ && from >= at) {
+        changed_ = true;
+        change();
+      } else if (!changed_ && from + room > at) {
+        room = static_cast<std::size_t>(at - from);
+      }
+    }
+    const std::int64_t got = read();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (offset == 0 && got > 0) done_ += static_cast<std::uint64_t>(got);
+    return got;
+  }
+  std::mutex mutex_;
   std::uint64_t done_ = 0;
   bool changed_ = false;
 };
@@ -193,7 +216,8 @@ class TChangingDisk : public TFailingFileIo {
 // written anew (shorter, or to the same size), grown, or another file put
 // under its name, at the start, the middle or the end of the read, the load
 // gives its whole lines read and then fails with the read error, never an
-// early end taken for the file's; a small file and a large one.
+// early end taken for the file's. Read in order and, for a large file, in
+// two parts at once.
 TEST(TextFileReader, FileChangedWhileItIsReadFailsTheRead) {
 #if defined(_WIN32)
   GTEST_SKIP() << "a file being read is shared for reading only there: see "
@@ -209,8 +233,8 @@ TEST(TextFileReader, FileChangedWhileItIsReadFailsTheRead) {
     std::ofstream file(std::filesystem::u8path(path), std::ios::binary | how);
     ASSERT_TRUE(file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
   };
-  for (const bool isLarge : {false, true}) {
-    const std::string bytes = isLarge ? large : "first\r\nsecond\r\nthird\r\n";
+  for (const bool inParts : {false, true}) {
+    const std::string bytes = inParts ? large : "first\r\nsecond\r\nthird\r\n";
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"written anew, shorter", [&] { rewrite("new\r\n", std::ios::trunc); }},
         {"written anew, same size",
@@ -233,6 +257,7 @@ TEST(TextFileReader, FileChangedWhileItIsReadFailsTheRead) {
         std::filesystem::last_write_time(
             name, std::filesystem::last_write_time(name) - std::chrono::hours(24 * 365));
         TChangingDisk disk;
+        if (inParts) disk.readPartsFrom = 1;
         disk.at = at;
         disk.change = change;
         TTextFileReader reader(path, disk);
@@ -244,8 +269,8 @@ TEST(TextFileReader, FileChangedWhileItIsReadFailsTheRead) {
           }
         });
         EXPECT_EQ(error, "Disk read error")
-            << what << " at byte " << at << (isLarge ? ", a large file" : "") << ", after " << lines
-            << " lines";
+            << what << " at byte " << at << (inParts ? ", read in parts" : "") << ", after "
+            << lines << " lines";
       }
     }
   }
