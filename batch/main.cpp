@@ -19,10 +19,10 @@
 #include "merge/WeightReset.h"
 #include "platform/CommandLine.h"
 #include "records/KarvonLoading.h"
-#include "toolkit/Beside.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileNames.h"
 #include "toolkit/FileWriter.h"
+#include "toolkit/InParallel.h"
 #include "toolkit/ProgramFolder.h"
 #include "toolkit/Table.h"
 #include "toolkit/Version.h"
@@ -265,7 +265,7 @@ static int RunBatch(int argc, char** argv) {
     // The two files are read at once, on two cores (or one after the other
     // when no thread can be had); their errors are reported in the window's
     // order, the Karvon file's first.
-    auto csv = Beside([&] { AppendWeightCsv(files[1], weights); });
+    auto csv = StartInParallel([&] { AppendWeightCsv(files[1], weights); });
     fileInQuestion = files[0];
     try {
       LoadKarvonFile(files[0], records);

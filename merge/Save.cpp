@@ -11,9 +11,9 @@
 #include "platform/ReplaceFile.h"
 #include "platform/WindowsNames.h"
 #include "records/KarvonFormat.h"
-#include "toolkit/Beside.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileWriter.h"
+#include "toolkit/InParallel.h"
 #include "toolkit/ProgramFolder.h"
 #include "toolkit/Table.h"
 
@@ -141,7 +141,8 @@ struct TJournal {
 // nothing stood before and `replaced` says the temporary took the name.
 platform::TStatus PutBack(platform::TSaveFolder& folder, const TJournalPart& part, bool replaced) {
   if (folder.Holds(part.kept)) {
-    if (platform::TStatus renamed = folder.Rename(part.kept, part.name)) return renamed;
+    if (platform::TStatus renamed = folder.Rename(part.kept, part.name); !renamed.Ok())
+      return renamed;
     return folder.Remove(part.kept);
   }
   if (replaced) return folder.Remove(part.name);
@@ -169,13 +170,13 @@ bool ResolveJournal(platform::TSaveFolder& mergedFolder, platform::TSaveFolder* 
       if (failure.Ok() && withLog && journal.log.toPutBack) {
         failure = PutBack(*logFolder, journal.log, journal.log.replaced);
       }
-      if (failure) return false;
+      if (!failure.Ok()) return false;
     } else if (mergedWaiting || logWaiting) {
       // The merged file is renamed first: while its temporary waits nothing
       // was replaced; once it is gone only the merged file was.
       failure = PutBack(mergedFolder, journal.merged, !mergedWaiting);
       if (failure.Ok() && withLog) failure = PutBack(*logFolder, journal.log, false);
-      if (failure) return false;
+      if (!failure.Ok()) return false;
     } else {
       mergedFolder.Remove(journal.merged.kept);
       if (withLog) logFolder->Remove(journal.log.kept);
@@ -201,7 +202,7 @@ class TJournalFile {
     platform::TStatus written = io.BeforeStep(TFileIo::TStep::kJournal, path);
     if (written.Ok()) written = folder_.WriteSmallFile(kJournalName, journal.Text());
     written_ = true;  // a part of it may stand
-    if (written) RaiseCreateError(path, written.Reason());
+    if (!written.Ok()) RaiseCreateError(path, written.Reason());
   }
   void Keep() { keep_ = true; }
   // The journal once more, saying what is still to be put back, and kept.
@@ -230,7 +231,7 @@ void ReplacePair(TSaveTarget& merged, TSaveTarget& log, bool oneFolder, const TJ
     if (back.Ok()) back = PutBack(merged.folder, journal.merged, mergedReplaced);
     platform::TStatus logBack = io.BeforeStep(TStep::kPutBack, log.path);
     if (logBack.Ok()) logBack = PutBack(log.folder, journal.log, logReplaced);
-    if (back || logBack) {  // the next save puts them back
+    if (!back.Ok() || !logBack.Ok()) {  // the next save puts them back
       TJournal left = journal;
       left.putBackFailed = true;
       left.merged.toPutBack = !back.Ok();
@@ -246,7 +247,7 @@ void ReplacePair(TSaveTarget& merged, TSaveTarget& log, bool oneFolder, const TJ
   const auto step = [&](TStep what, TSaveTarget& target, const auto& action) {
     platform::TStatus done = io.BeforeStep(what, target.path);
     if (done.Ok()) done = action();
-    if (done) {
+    if (!done.Ok()) {
       putBackAll();
       RaiseWriteError(target.path, done.Reason());
     }
@@ -275,7 +276,8 @@ void ReplacePair(TSaveTarget& merged, TSaveTarget& log, bool oneFolder, const TJ
     throw;
   }
   syncBoth();
-  if (platform::TStatus cleaned = io.BeforeStep(TStep::kCleanUp, merged.path)) {
+  if (const platform::TStatus cleaned = io.BeforeStep(TStep::kCleanUp, merged.path);
+      !cleaned.Ok()) {
     journalFile.Keep();  // the next save removes the second names
     return;
   }
@@ -313,7 +315,7 @@ TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
     platform::TStatus unresolved;
     const bool resolved =
         ResolveJournal(mergedFolder, logOpened.Ok() ? &logFolder : nullptr, unresolved);
-    if (unresolved) RaiseCreateError(merged.path, unresolved.Reason());
+    if (!unresolved.Ok()) RaiseCreateError(merged.path, unresolved.Reason());
     outcome.mergedReplaced = merged.Check(options.replaceExisting);
     if (!logOpened.Ok() && !resolved) RaiseCreateError(log.path, logOpened.Reason());
 
@@ -347,7 +349,7 @@ TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
     outcome.logReplaced = log.Check(options.replaceExisting);
     WriteMergedLines(records, mergedFile);
     mergedFile.Flush();
-    auto mergedOnDisk = Beside([&mergedFile] { mergedFile.Finish(); });
+    auto mergedOnDisk = StartInParallel([&mergedFile] { mergedFile.Finish(); });
     std::optional<TTextFileWriter> logFile;
     std::exception_ptr logError;
     try {

@@ -10,9 +10,9 @@
 
 #include "merge/SequenceIndex.h"
 #include "records/KarvonFormat.h"
-#include "toolkit/Beside.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
+#include "toolkit/InParallel.h"
 #include "toolkit/PodBuffer.h"
 #include "toolkit/Table.h"
 
@@ -150,22 +150,23 @@ TRecordIndex IndexRecords(const TTable& records, std::int64_t testRows) {
 // normalised (which reads and changes only the weights), for the test-row
 // count it was made for; empty where the count does not convert or is out
 // of range, so that the transfer meets that error where it always does.
-struct TIndexBeside {
+struct TParallelIndex {
   std::int64_t testRows = -1;
   std::future<TRecordIndex> index;
 };
 
-TIndexBeside IndexBeside(const TTable& records, const TTable& weights,
-                         TTransferControls& controls) {
-  TIndexBeside beside;
+TParallelIndex StartIndexInParallel(const TTable& records, const TTable& weights,
+                                    TTransferControls& controls) {
+  TParallelIndex parallel;
   std::int32_t testRows = 0;
   if (weights.Count() == 0 || !TryStrToInt(controls.TestRowsText(), testRows) || testRows < 0 ||
       testRows >= records.Count()) {
-    return beside;
+    return parallel;
   }
-  beside.testRows = testRows;
-  beside.index = Beside([&records, testRows] { return IndexRecords(records, testRows); });
-  return beside;
+  parallel.testRows = testRows;
+  parallel.index =
+      StartInParallel([&records, testRows] { return IndexRecords(records, testRows); });
+  return parallel;
 }
 
 // Values for a run of rows, kept in chunks of rows so that the chunks of rows
@@ -324,10 +325,10 @@ class TMatchedRows {
 // row, so each search is one look-up with the same outcome as the walk. The
 // run is then: look up every weight row, find the first row that raises,
 // write and log the rows before it, raise. `weightsRead` as for
-// FirstFailing; the records' index is taken from `beside` where it was made
+// FirstFailing; the records' index is taken from `parallel` where it was made
 // there for the same test-row count.
 void TransferByNumber(TTable& records, const TTable& weights, TTransferControls& controls,
-                      bool weightsRead, TIndexBeside beside) {
+                      bool weightsRead, TParallelIndex parallel) {
   controls.SetTransferLamp(clYellow);
   const std::int64_t weightRows = weights.Count();
   if (weightRows > 0) {
@@ -337,12 +338,12 @@ void TransferByNumber(TTable& records, const TTable& weights, TTransferControls&
       // converted once, where the first search converts it.
       const std::int64_t testRows = StrToInt(controls.TestRowsText());
       if (testRows < 0 || testRows >= records.Count()) RaiseListIndexError(testRows);
-      // The index made beside is used only when it was made for this count,
+      // The index made parallel is used only when it was made for this count,
       // and is waited for either way before anything writes the records it
       // reads (unused, neither its index nor its error counts).
-      const bool besideFits = beside.index.valid() && beside.testRows == testRows;
-      if (beside.index.valid() && !besideFits) beside.index.wait();
-      TRecordIndex index = besideFits ? beside.index.get() : IndexRecords(records, testRows);
+      const bool parallelFits = parallel.index.valid() && parallel.testRows == testRows;
+      if (parallel.index.valid() && !parallelFits) parallel.index.wait();
+      TRecordIndex index = parallelFits ? parallel.index.get() : IndexRecords(records, testRows);
       TMatchedRows rows(records, weights, index);
       // At the first step of every search the record's number is converted
       // before the weight's.
@@ -410,8 +411,8 @@ void RunTransfer(TTable& records, TTable& weights, TTransferControls& controls) 
       controls.ShowMessage(kNoWeightColumnMessage);
       return;
   }
-  TIndexBeside index;
-  if (controls.TransferMode() == 0) index = IndexBeside(records, weights, controls);
+  TParallelIndex index;
+  if (controls.TransferMode() == 0) index = StartIndexInParallel(records, weights, controls);
   NormaliseWeights(weights, controls);  // should it raise, the index is waited for first
   // The normalisation has read every row's weight: none is without it.
   if (controls.TransferMode() == 0) {

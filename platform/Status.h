@@ -18,7 +18,6 @@ class TStatus {
   static TStatus Busy();
 
   bool Ok() const { return reason_.empty(); }
-  explicit operator bool() const { return !Ok(); }  // true when it failed
   bool IsBusy() const { return busy_; }
   const std::string& Reason() const { return reason_; }
 

@@ -98,7 +98,8 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
 }  // namespace
 
 void TSaveTarget::Open(const std::string& folderName) {
-  if (platform::TStatus opened = folder.Open(folderName)) RaiseCreateError(path, opened.Reason());
+  if (const platform::TStatus opened = folder.Open(folderName); !opened.Ok())
+    RaiseCreateError(path, opened.Reason());
 }
 
 const char* const kFolderLockedText = "A mappát egy másik mentés tartja zárolva.";
@@ -111,21 +112,23 @@ std::string FreeTemporaryName(const platform::TSaveFolder& folder) {
 }
 
 void TSaveTarget::Lock(std::chrono::milliseconds patience, const std::string& shownPath) {
-  if (platform::TStatus locked = folder.Lock(patience)) {
+  if (const platform::TStatus locked = folder.Lock(patience); !locked.Ok()) {
     const std::string& shown = shownPath.empty() ? path : shownPath;
     RaiseCreateError(shown, locked.IsBusy() ? kFolderLockedText : locked.Reason());
   }
 }
 
 bool TSaveTarget::Check(bool replaceExisting) const {
-  if (platform::TStatus target = folder.CheckTarget(name)) RaiseCreateError(path, target.Reason());
+  if (const platform::TStatus target = folder.CheckTarget(name); !target.Ok())
+    RaiseCreateError(path, target.Reason());
   const bool present = folder.Holds(name);
   if (present && !replaceExisting) RaiseCreateError(path, platform::Describe(EEXIST));
   return present;
 }
 
 void TSaveTarget::Sync() {
-  if (platform::TStatus synced = folder.Sync()) RaiseWriteError(path, synced.Reason());
+  if (const platform::TStatus synced = folder.Sync(); !synced.Ok())
+    RaiseWriteError(path, synced.Reason());
 }
 
 void RaiseCreateError(const std::string& path, const std::string& reason) {
@@ -158,7 +161,7 @@ TTextFileWriter::TTextFileWriter(const QString& path, TFileIo& io)
 void TTextFileWriter::Create(platform::TSaveFolder& folder, const std::string& name,
                              const std::string& temporary) {
   file_ = std::make_unique<platform::TNewFile>();
-  if (platform::TStatus created = file_->Create(folder, name, temporary)) {
+  if (const platform::TStatus created = file_->Create(folder, name, temporary); !created.Ok()) {
     RaiseCreateError(path_, created.Reason());
   }
   text_.reserve(kBlock + 4096);
@@ -187,7 +190,8 @@ void TTextFileWriter::FailWrite(const std::string& reason) {
 
 void TTextFileWriter::WriteOut(const char* data, std::size_t size) {
   if (!file_) FailWrite(platform::Describe(EBADF));
-  if (platform::TStatus wrote = io_.Write(*file_, data, size)) FailWrite(wrote.Reason());
+  if (const platform::TStatus wrote = io_.Write(*file_, data, size); !wrote.Ok())
+    FailWrite(wrote.Reason());
   written_ += static_cast<std::int64_t>(size);
   if (written_ - syncRequested_ >= io_.SyncStep() && !syncUnavailable_ && file_->SyncsSoFar()) {
     syncRequested_ = written_;
@@ -226,17 +230,19 @@ void TTextFileWriter::Finish() {
     sync_.reset();
   }
   if (!file_) FailWrite(platform::Describe(EBADF));
-  if (platform::TStatus stopped = io_.BeforeStep(TFileIo::TStep::kFinish, path_)) {
+  if (const platform::TStatus stopped = io_.BeforeStep(TFileIo::TStep::kFinish, path_);
+      !stopped.Ok()) {
     FailWrite(stopped.Reason());
   }
-  if (platform::TStatus finished = file_->Finish()) FailWrite(finished.Reason());
+  if (const platform::TStatus finished = file_->Finish(); !finished.Ok())
+    FailWrite(finished.Reason());
 }
 
 void TTextFileWriter::Replace() {
   if (!file_) RaiseWriteError(path_, platform::Describe(EBADF));
   platform::TStatus replaced = io_.BeforeStep(TFileIo::TStep::kReplace, path_);
   if (replaced.Ok()) replaced = file_->Replace();
-  if (replaced) RaiseWriteError(path_, replaced.Reason());
+  if (!replaced.Ok()) RaiseWriteError(path_, replaced.Reason());
 }
 
 void TTextFileWriter::Commit() {

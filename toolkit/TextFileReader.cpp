@@ -11,9 +11,9 @@
 
 #include "platform/Bits.h"
 #include "platform/ReadFile.h"
-#include "toolkit/Beside.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileNames.h"
+#include "toolkit/InParallel.h"
 
 namespace {
 constexpr char kCtrlZ = 26;
@@ -25,14 +25,14 @@ void GrowRoom(TPodBuffer<char>& text) {
 }
 
 // Bytes [from, to) of `file` read at their offsets into `into` + from.
-enum class TPartEnd { kWhole, kEnded, kFailed, kNotOffered };
+enum class TPartEnd { kWhole, kEnded, kFailed, kReadInOrderInstead };
 TPartEnd ReadPart(platform::TInputFile& file, TFileIo& io, char* into, std::size_t from,
                   std::size_t to, std::size_t& end) {
   constexpr std::size_t kStep = std::size_t{64} << 20;
   end = from;
   while (end < to) {
     const std::int64_t got = io.ReadAt(file, end, into + end, std::min(kStep, to - end));
-    if (got == -2) return TPartEnd::kNotOffered;
+    if (got == -2) return TPartEnd::kReadInOrderInstead;
     if (got < 0) return TPartEnd::kFailed;
     if (got == 0) return TPartEnd::kEnded;
     end += static_cast<std::size_t>(got);
@@ -44,7 +44,7 @@ TPartEnd ReadPart(platform::TInputFile& file, TFileIo& io, char* into, std::size
 // its size and a byte more, then on from its size should it have grown:
 // kWhole when read to its end, kEnded when it ended before its size, and
 // kFailed when a read failed (`text` then holds the bytes before the first
-// that was not read). kNotOffered, with nothing read, where the file cannot
+// that was not read). kReadInOrderInstead, with nothing read, where the file cannot
 // be read at offsets.
 TPartEnd ReadInParts(platform::TInputFile& file, TFileIo& io, TPodBuffer<char>& text) {
   const auto size = static_cast<std::size_t>(file.Size());
@@ -52,11 +52,12 @@ TPartEnd ReadInParts(platform::TInputFile& file, TFileIo& io, TPodBuffer<char>& 
   const std::size_t half = size / 2 / kHugePage * kHugePage;
   char* into = text.data();
   std::size_t secondEnd = half;
-  auto second = Beside([&] { return ReadPart(file, io, into, half, size, secondEnd); });
+  auto second = StartInParallel([&] { return ReadPart(file, io, into, half, size, secondEnd); });
   std::size_t firstEnd = 0;
   const TPartEnd first = ReadPart(file, io, into, 0, half, firstEnd);
   const TPartEnd rest = second.get();
-  if (first == TPartEnd::kNotOffered || rest == TPartEnd::kNotOffered) return TPartEnd::kNotOffered;
+  if (first == TPartEnd::kReadInOrderInstead || rest == TPartEnd::kReadInOrderInstead)
+    return TPartEnd::kReadInOrderInstead;
   if (first != TPartEnd::kWhole) {
     text.resize(firstEnd);
     return first;
@@ -82,7 +83,7 @@ bool ReadAll(platform::TInputFile& file, TFileIo& io, TPodBuffer<char>& text) {
   text.reserve(static_cast<std::size_t>(file.Size()) + 1);
   if (file.Size() >= io.ReadInPartsFrom() && file.Size() >= 2 * kHugePage) {
     const TPartEnd end = ReadInParts(file, io, text);
-    if (end != TPartEnd::kNotOffered) return end != TPartEnd::kFailed;
+    if (end != TPartEnd::kReadInOrderInstead) return end != TPartEnd::kFailed;
   }
   for (;;) {
     GrowRoom(text);

@@ -279,7 +279,7 @@ TStatus TNewFile::SyncSoFar() {
 }
 
 TStatus TNewFile::Finish() {
-  if (TStatus synced = SyncSoFar()) return synced;
+  if (TStatus synced = SyncSoFar(); !synced.Ok()) return synced;
   const int fd = impl_->fd;
   impl_->fd = -1;
   if (::close(fd) != 0 && errno != EINTR) return TStatus::FromErrno(errno);

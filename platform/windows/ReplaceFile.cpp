@@ -336,7 +336,7 @@ TStatus TNewFile::SyncSoFar() {
 }
 
 TStatus TNewFile::Finish() {
-  if (TStatus flushed = SyncSoFar()) return flushed;
+  if (TStatus flushed = SyncSoFar(); !flushed.Ok()) return flushed;
   const HANDLE handle = impl_->handle;
   impl_->handle = INVALID_HANDLE_VALUE;
   if (!::CloseHandle(handle)) return FromLastError();

@@ -1,5 +1,5 @@
 #pragma once
-// Work run beside the calling thread: on a thread of its own where one can be
+// Work started in parallel with the calling thread: on a thread of its own where one can be
 // had, else on the caller's thread when its result is asked for. Either way
 // the result (or the error raised) comes from the future's get().
 
@@ -7,6 +7,6 @@
 #include <utility>
 
 template <typename Work>
-auto Beside(Work work) {
+auto StartInParallel(Work work) {
   return std::async(std::launch::async | std::launch::deferred, std::move(work));
 }
