@@ -25,19 +25,11 @@ class TFileIo {
                               std::size_t room) {
     return file.ReadAt(offset, into, room);
   }
-  // A file of this many bytes or more is read in two parts at once, each
-  // on a core of its own: filling fresh memory costs the system far more
-  // than the copy, and two cores do it in about half the time.
-  virtual std::uint64_t ReadInPartsFrom() const { return std::uint64_t{16} << 20; }
   virtual platform::TStatus Write(platform::TNewFile& file, const char* data, std::size_t size) {
     return file.Write(data, size);
   }
   // Runs on a thread of its own, beside Write().
   virtual platform::TStatus SyncSoFar(platform::TNewFile& file) { return file.SyncSoFar(); }
-  // A large file is synced while it is written each time this many more
-  // bytes have gone out, so that the sync before the replacement has little
-  // left to do.
-  virtual std::int64_t SyncStep() const { return std::int64_t{16} << 20; }
 
   // The steps of a save that make a file or a folder's entries durable or
   // change them, each about the file at `path` (as messages give it).

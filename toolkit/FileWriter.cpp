@@ -193,7 +193,7 @@ void TTextFileWriter::WriteOut(const char* data, std::size_t size) {
   if (const platform::TStatus wrote = io_.Write(*file_, data, size); !wrote.Ok())
     FailWrite(wrote.Reason());
   written_ += static_cast<std::int64_t>(size);
-  if (written_ - syncRequested_ >= io_.SyncStep() && !syncUnavailable_ && file_->SyncsSoFar()) {
+  if (written_ - syncRequested_ >= kSyncStep && !syncUnavailable_ && file_->SyncsSoFar()) {
     syncRequested_ = written_;
     if (!sync_) {
       try {

@@ -58,6 +58,11 @@ class TNewFile;
 // messages give it; reasons are the system's words.
 class TTextFileWriter : public TLineSink {
  public:
+  // A large file is synced on a thread of its own while it is written, each
+  // time this many more bytes have gone out, so that the sync before the
+  // replacement has little left to do (the ledger in docs/benchmarks.md).
+  static constexpr std::int64_t kSyncStep = std::int64_t{16} << 20;
+
   // A new file in `folder` (opened, and locked where saves share it), to
   // replace `name` there, written under the name `temporary` (not in use).
   // The folder must outlive the writer. The bytes go out through `io`.

@@ -18,6 +18,7 @@
 namespace {
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+static_assert(TTextFileReader::kReadInPartsFrom >= 2 * kHugePage, "each part a huge page or more");
 
 // Room for more bytes of a file that is read on past its size.
 void GrowRoom(TPodBuffer<char>& text) {
@@ -81,7 +82,7 @@ bool ReadAll(platform::TInputFile& file, TFileIo& io, TPodBuffer<char>& text) {
   // One byte more than the size, so that the end is seen without growing;
   // a file that grew meanwhile is still read to its end.
   text.reserve(static_cast<std::size_t>(file.Size()) + 1);
-  if (file.Size() >= io.ReadInPartsFrom() && file.Size() >= 2 * kHugePage) {
+  if (file.Size() >= TTextFileReader::kReadInPartsFrom) {
     const TPartEnd end = ReadInParts(file, io, text);
     if (end != TPartEnd::kReadInOrderInstead) return end != TPartEnd::kFailed;
   }

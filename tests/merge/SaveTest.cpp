@@ -232,10 +232,15 @@ TEST_F(SaveTest, FailedSyncOfTheMergedFileKeepsBothPreviousFiles) {
   state.log = {"1->1", "2->2"};
   PutBytes(Merged(state.saveName), "previous\r\n");
   PutBytes(Log("keep.txt.log"), "previous log\r\n");
+  // A merged file large enough to be synced while it is written.
+  std::vector<std::string> numbers(300000);
+  for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = std::to_string(1000000 + i);
+  AddRecords(records, numbers);
+  ASSERT_GT(MergedText().size(), static_cast<std::size_t>(TTextFileWriter::kSyncStep));
   TFailingFileIo failing;
-  failing.syncStep = 1;
   failing.syncError = EIO;
   const std::string error = SaveOn(failing);
+  EXPECT_GE(failing.syncs, 1);
   EXPECT_EQ(error,
             "Unable to write file \"" + Merged(state.saveName) + "\": " + std::strerror(EIO));
   EXPECT_EQ(FileBytes(Merged(state.saveName)), "previous\r\n");

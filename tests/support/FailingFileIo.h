@@ -2,6 +2,7 @@
 // A disk that fails where a test asks it to, handed to the reader, the
 // writer or the save in place of the system's files.
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -14,8 +15,8 @@ class TFailingFileIo : public TFileIo {
   std::int64_t readFailsAfter = -1;   // bytes of a file read, then reading fails
   std::int64_t writeFailsAfter = -1;  // bytes of a file written, then the disk is full
   int syncError = 0;                  // the sync made while a file is written fails so
-  std::int64_t syncStep = 0;          // bytes between those syncs; 0: the system's step
-  std::uint64_t readPartsFrom = 0;    // size of a file read in two parts; 0: the system's
+  std::atomic<int> readsAt{0};        // reads at an offset asked for
+  std::atomic<int> syncs{0};          // syncs made while a file is written
 
   std::int64_t Read(platform::TInputFile& file, char* into, std::size_t room) override {
     std::int64_t& done = Count(&file);
@@ -30,6 +31,7 @@ class TFailingFileIo : public TFileIo {
   // Read at an offset, the disk fails at byte `readFailsAfter` of the file.
   std::int64_t ReadAt(platform::TInputFile& file, std::uint64_t offset, char* into,
                       std::size_t room) override {
+    ++readsAt;
     if (readFailsAfter >= 0) {
       if (static_cast<std::int64_t>(offset) >= readFailsAfter) return -1;
       room = std::min<std::size_t>(room, static_cast<std::size_t>(readFailsAfter - offset));
@@ -45,13 +47,10 @@ class TFailingFileIo : public TFileIo {
     return file.Write(data, size);
   }
   platform::TStatus SyncSoFar(platform::TNewFile& file) override {
+    ++syncs;
     if (syncError != 0) return platform::TStatus::FromErrno(syncError);
     return file.SyncSoFar();
   }
-  std::uint64_t ReadInPartsFrom() const override {
-    return readPartsFrom > 0 ? readPartsFrom : TFileIo::ReadInPartsFrom();
-  }
-  std::int64_t SyncStep() const override { return syncStep > 0 ? syncStep : TFileIo::SyncStep(); }
 
  private:
   std::int64_t& Count(const void* file) {

@@ -61,16 +61,17 @@ TEST(TextFileWriter, SyncedWhileWrittenKeepsEveryByte) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("merged.txt"));
   std::string bytes;
-  for (int i = 0; i < 20000; ++i) bytes += std::to_string(i * 7919) + "\t\xf5\r\n";
-  TFailingFileIo often;
-  often.syncStep = 4096;
+  for (int i = 0; bytes.size() < 3 * TTextFileWriter::kSyncStep; ++i)
+    bytes += std::to_string(i * 7919) + "\t\xf5\r\n";
+  TFailingFileIo disk;
   {
-    TTextFileWriter file(path, often);
-    for (std::size_t at = 0; at < bytes.size(); at += 5000)
-      file.WriteBlock(std::string_view(bytes).substr(at, 5000));
+    TTextFileWriter file(path, disk);
+    for (std::size_t at = 0; at < bytes.size(); at += 500000)
+      file.WriteBlock(std::string_view(bytes).substr(at, 500000));
     file.Commit();
   }
-  EXPECT_EQ(ReadBytes(path), bytes);
+  EXPECT_GE(disk.syncs, 2) << "synced while written";
+  EXPECT_TRUE(ReadBytes(path) == bytes);
 }
 
 TEST(TextFileWriter, FailedBackgroundSyncLeavesThePreviousFileWhole) {
@@ -81,17 +82,19 @@ TEST(TextFileWriter, FailedBackgroundSyncLeavesThePreviousFileWhole) {
   const QString path = dir.filePath(QStringLiteral("merged.txt"));
   WriteWholeFile(path, "previous content\r\n");
   TFailingFileIo failing;
-  failing.syncStep = 100;
   failing.syncError = EIO;
+  const std::string block(std::size_t{1} << 20, 'n');
   EXPECT_EQ(ErrorOf<EInOutError>([&] {
               TTextFileWriter file(path, failing);
-              for (int i = 0; i < 50; ++i) file.WriteBlock(std::string(64, 'n'));
+              for (std::int64_t i = 0; i <= TTextFileWriter::kSyncStep >> 20; ++i)
+                file.WriteBlock(block);
               file.Commit();
             }),
             "Unable to write file \"" + path.toStdString() + "\": " + std::strerror(EIO));
   EXPECT_EQ(ReadBytes(path), "previous content\r\n");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("merged.txt")})
       << "no temporary left behind";
+  EXPECT_EQ(failing.syncs, 1);
 }
 
 }  // namespace

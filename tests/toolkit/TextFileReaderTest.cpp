@@ -71,23 +71,22 @@ TEST(TextFileReader, SplitsLines) {
   }
 }
 
-TEST(TextFileReader, LinesAcrossBlockBoundaries) {
-  // A CR LF or a lone CR near the end of the first 1 MiB read block, and a
-  // line longer than several blocks.
+// The line finder looks at many bytes a step: every line end is found at
+// every place within and across a step, the last bytes included, and a
+// line of several MiB is one line.
+TEST(TextFileReader, LineEndsAtEveryPlace) {
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("long.txt"));
-  const std::size_t block = std::size_t{1} << 20;
-  for (int delta = -3; delta <= 2; ++delta) {
-    for (const char* end : {"\r\n", "\r"}) {
-      const std::string first(block + delta, 'y');
-      WriteBytes(path, first + end + "z");
-      const auto lines = ReadAll(path);
-      ASSERT_EQ(lines.size(), 2u) << delta;
-      EXPECT_EQ(lines[0], first);
-      EXPECT_EQ(lines[1], "z");
+  const QString path = dir.filePath(QStringLiteral("f.txt"));
+  for (const char* end : {"\r\n", "\n", "\r", "\x1a"}) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      const std::string first(length, 'y');
+      WriteBytes(path, first + end + "z" + std::string(length, 'w'));
+      std::vector<std::string> expected{first, "z" + std::string(length, 'w')};
+      if (*end == '\x1a') expected.resize(length == 0 ? 0 : 1);  // byte 26 ends the file
+      EXPECT_EQ(ReadAll(path), expected) << "line end " << int(end[0]) << " after " << length;
     }
   }
-  const std::string longLine(3 * block + 17, 'x');
+  const std::string longLine((std::size_t{3} << 20) + 17, 'x');
   WriteBytes(path, longLine + "\n" + longLine);
   EXPECT_EQ(ReadAll(path), (std::vector<std::string>{longLine, longLine}));
 }
@@ -120,18 +119,19 @@ TEST(TextFileReader, LargeFileReadInPartsGivesItsLinesAndItsFailures) {
   TScratchFolder dir;
   const QString path = dir.filePath(QStringLiteral("parts.txt"));
   std::string bytes;
-  for (int i = 0; bytes.size() < (std::size_t{5} << 20) + 77; ++i) {
+  for (int i = 0; bytes.size() < TTextFileReader::kReadInPartsFrom + 77; ++i) {
     bytes += std::to_string(i) + std::string(i % 300, 'x') + (i % 2 == 0 ? "\r\n" : "\n");
   }
   WriteBytes(path, bytes);
-  const std::int64_t secondPart = std::int64_t{2} << 20;  // size / 2, at a huge page
+  const std::int64_t hugePage = std::int64_t{2} << 20;
+  const std::int64_t secondPart = static_cast<std::int64_t>(bytes.size()) / 2 / hugePage * hugePage;
   for (const std::int64_t failsAt :
        {std::int64_t{-1}, std::int64_t{1} << 20, secondPart - 1, secondPart, secondPart + 12345,
         static_cast<std::int64_t>(bytes.size()) - 1}) {
     TFailingFileIo disk;
-    disk.readPartsFrom = 1;
     disk.readFailsAfter = failsAt;
     TTextFileReader reader(FileNameBytes(path), disk);
+    EXPECT_GT(disk.readsAt, 0) << "read in parts";
     std::string lines;
     for (;;) {
       bool ended = false;
@@ -226,7 +226,7 @@ TEST(TextFileReader, FileChangedWhileItIsReadFailsTheRead) {
   TScratchFolder dir;
   const std::string path = dir.filePath(QStringLiteral("input.txt")).toStdString();
   std::string large;
-  for (int i = 0; large.size() < (std::size_t{5} << 20); ++i) {
+  for (int i = 0; large.size() < TTextFileReader::kReadInPartsFrom; ++i) {
     large += "line " + std::to_string(i) + std::string(60, 'x') + "\r\n";
   }
   const auto rewrite = [&](const std::string& bytes, std::ios::openmode how) {
@@ -257,7 +257,6 @@ TEST(TextFileReader, FileChangedWhileItIsReadFailsTheRead) {
         std::filesystem::last_write_time(
             name, std::filesystem::last_write_time(name) - std::chrono::hours(24 * 365));
         TChangingDisk disk;
-        if (inParts) disk.readPartsFrom = 1;
         disk.at = at;
         disk.change = change;
         TTextFileReader reader(path, disk);
