@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -35,8 +36,19 @@ void RunCycleWithQtsDialogs(const QString& folder) {
   QObject::connect(&operatorAnswers, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* files = qobject_cast<QFileDialog*>(modal); files && !choices.empty()) {
-      files->selectFile(choices.front());
-      choices.pop_front();
+      // A choice is used up when its dialog takes it; until then it is
+      // given again at every tick, should the dialog not have been ready.
+      if (!files->property("answered").toBool()) {
+        files->setProperty("answered", true);
+        QObject::connect(files, &QDialog::accepted, [&] { choices.pop_front(); });
+      }
+      // Once the name field has the focus, selectFile() leaves it as it is:
+      // the name is typed there, as the operator would.
+      if (auto* name = qobject_cast<QLineEdit*>(files->focusWidget())) {
+        name->setText(choices.front());
+      } else {
+        files->selectFile(choices.front());
+      }
       QMetaObject::invokeMethod(files, "accept");  // as the operator presses Open
     } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       box->button(QMessageBox::Ok)->click();
@@ -77,8 +89,11 @@ TEST(NoSettings, AWholeCycleWritesNoFileUnderTheConfigurationFolderOrHome) {
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--gtest_filter=NoSettings.*")});
-  ASSERT_TRUE(child.waitForFinished(60000));
+  const bool finished = child.waitForFinished(60000);
+  if (!finished) child.kill();
+  child.waitForFinished();
   const std::string output = child.readAll().toStdString();
+  ASSERT_TRUE(finished) << output;
   ASSERT_EQ(child.exitCode(), 0) << output;
   ASSERT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
   EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("program/log/2026.12.15.txt.log"))), "42->42\r\n")
