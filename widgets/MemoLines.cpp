@@ -1,7 +1,6 @@
 #include "widgets/MemoLines.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -56,22 +55,10 @@ int DecodeStep(const unsigned char* in, const unsigned char* end, char16_t out[2
   return need + 1;
 }
 
-// The bytes outside printable ASCII (space to '~'), eight at a time: a
-// million log lines are counted in a few milliseconds.
+// The bytes outside printable ASCII (space to '~').
 std::size_t CountOutsidePrintable(const char* bytes, std::size_t size) {
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
   std::size_t count = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    const std::uint64_t low = word & kLow7;  // no carry leaves a byte below
-    const std::uint64_t belowSpace = ~(low + 0x6060606060606060ull) & kHigh;
-    const std::uint64_t isDelete = (low + 0x0101010101010101ull) & kHigh;
-    count += std::bitset<64>((word & kHigh) | belowSpace | isDelete).count();
-  }
-  for (; i < size; ++i) {
+  for (std::size_t i = 0; i < size; ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     count += b < 0x20 || b > 0x7E;
   }
