@@ -1,17 +1,14 @@
 #include "records/KarvonLoading.h"
 
+#include <utility>
+
 #include "records/KarvonFormat.h"
 #include "toolkit/FileNames.h"
 #include "toolkit/Table.h"
 #include "toolkit/TextFileReader.h"
 
 void LoadKarvonText(TTextFileReader&& text, TTable& records) {
-  // One view update for the whole file instead of one per row.
-  TTableUpdate update(records);
-  // A full record line is about 137 bytes.
-  records.ReserveLines(text.Text().size() / 137 + 1);
-  records.AdoptBlock(text.TakeText(), KarvonCut());
-  while (!text.Eof()) records.AppendLine(text.ReadLine());
+  records.AppendText(std::move(text), KarvonCut(), 137);  // a full record line is 137 bytes
 }
 
 void LoadKarvonFile(const std::string& fileName, TTable& records, TFileIo* io) {

@@ -7,6 +7,7 @@
 
 #include "platform/Bits.h"
 #include "toolkit/Errors.h"
+#include "toolkit/TextFileReader.h"
 
 // ---- replaced cells
 
@@ -100,6 +101,13 @@ constexpr std::size_t kSegmentBytes = std::size_t{1} << 30;
 constexpr std::uint32_t kGapBits = 2;
 constexpr std::uint32_t kMostGap = (1u << kGapBits) - 1;
 }  // namespace
+
+void TTable::AppendText(TTextFileReader&& text, const TRowCut& cut, std::size_t lineBytes) {
+  const TTableUpdate update(*this);  // one view update for the whole text
+  ReserveLines(text.Text().size() / lineBytes + 1);
+  AdoptBlock(text.TakeText(), cut);
+  while (!text.Eof()) AppendLine(text.ReadLine());
+}
 
 void TTable::AdoptBlock(TPodBuffer<char>&& bytes, const TRowCut& cut) {
   if (rows_ > 0 && cut_ != &cut) throw std::logic_error("every block of a table has one cut");

@@ -19,6 +19,8 @@
 
 #include "toolkit/PodBuffer.h"
 
+class TTextFileReader;
+
 // How a format cuts a line into a row's cells: cell 0 is the caption, cell
 // n + 1 sub-item n. The texts are views of the line.
 class TRowCut {
@@ -70,6 +72,11 @@ class TTable {
   std::int64_t AppendLine(std::string_view line);
   // Room for about this many more rows (a hint only).
   void ReserveLines(std::size_t lines) { lines_.reserve(lines_.size() + lines); }
+  // A row for each line of `text`, in one view update: the table takes the
+  // text's bytes over as a block cut by `cut`. `lineBytes` is the size of a
+  // usual line, to make room for the rows at once. Raises the reader's
+  // errors; the rows added before a read error stay.
+  void AppendText(TTextFileReader&& text, const TRowCut& cut, std::size_t lineBytes);
 
   // Checked access; the row index is checked before the sub-item index.
   std::string_view Caption(std::int64_t row) const;

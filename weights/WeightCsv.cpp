@@ -1,6 +1,7 @@
 #include "weights/WeightCsv.h"
 
 #include <cstring>
+#include <utility>
 
 #include "toolkit/FileNames.h"
 #include "toolkit/Table.h"
@@ -56,11 +57,7 @@ const TRowCut& WeightCut() {
 }
 
 void AppendWeightText(TTextFileReader&& text, TTable& weights) {
-  TTableUpdate update(weights);
-  // A short weight line is about 12 bytes.
-  weights.ReserveLines(text.Text().size() / 12 + 1);
-  weights.AdoptBlock(text.TakeText(), WeightCut());
-  while (!text.Eof()) weights.AppendLine(text.ReadLine());
+  weights.AppendText(std::move(text), WeightCut(), 12);  // a short weight line is about 12 bytes
 }
 
 void AppendWeightCsv(const std::string& fileName, TTable& weights) {
