@@ -392,6 +392,8 @@ int Measure(int argc, char** argv, const TArguments& arguments) {
   step("transfer, positional", [&] { form.Button3->click(); });
   step("weight reset", [&] { form.Button6->click(); });
   const double windowPeak = PeakMiB();
+  // The last matched cycle's files replaced, as a second save of one day.
+  step("save, replacing", [&] { form.Button4->click(); });
 
   // The same cycle through the batch command, each run in a process of its own.
   const std::vector<QByteArray> batchArguments = {
