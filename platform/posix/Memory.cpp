@@ -15,8 +15,8 @@ namespace platform {
 
 namespace {
 // Blocks from this size on are mapped pages of their own, in whole huge
-// pages at a huge-page boundary: a first touch of a small page costs about
-// as much here as filling a huge one.
+// pages at a huge-page boundary, so that the system can back them with huge
+// pages (what that buys: the ledger in docs/benchmarks.md).
 constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // ThreadSanitizer does not see mremap, so address space that one thread's
