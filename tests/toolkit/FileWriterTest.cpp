@@ -61,7 +61,8 @@ TEST(TextFileWriter, SyncedWhileWrittenKeepsEveryByte) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("merged.txt"));
   std::string bytes;
-  for (int i = 0; bytes.size() < 3 * TTextFileWriter::kSyncStep; ++i)
+  for (std::int64_t i = 0; static_cast<std::int64_t>(bytes.size()) < 3 * TTextFileWriter::kSyncStep;
+       ++i)
     bytes += std::to_string(i * 7919) + "\t\xf5\r\n";
   TFailingFileIo disk;
   {
