@@ -71,7 +71,9 @@ TEST(TextFileWriter, SyncedWhileWrittenKeepsEveryByte) {
       file.WriteBlock(std::string_view(bytes).substr(at, 500000));
     file.Commit();
   }
+#if !OXBELT_PLATFORM_PORTABLE  // which syncs only when a file is finished
   EXPECT_GE(disk.syncs, 2) << "synced while written";
+#endif
   EXPECT_TRUE(ReadBytes(path) == bytes);
 }
 
