@@ -20,6 +20,8 @@
 const char* const kMergedFolder = "Osszefuzott";
 const char* const kLogFolder = "log";
 const char* const kJournalName = ".oxbelt-journal";
+// The journal's next text, written whole before it takes the journal's name.
+const char* const kJournalUpdateName = ".oxbelt-journal-new";
 
 TSavePaths SavePaths(const std::string& programFolder, const std::string& saveName) {
   const std::string delimiter = PathDelimiter().toStdString();
@@ -59,7 +61,7 @@ void CheckSaveName(const std::string& saveName, const std::string& mergedPath) {
                     std::tolower(static_cast<unsigned char>(b));
            });
   };
-  if (sameName(kJournalName) || sameName(platform::kLockFileName)) {
+  if (sameName(kJournalName) || sameName(kJournalUpdateName) || sameName(platform::kLockFileName)) {
     RaiseCreateError(mergedPath, "Ezt a nevet a program a saját fájljának tartja fenn.");
   }
 }
@@ -75,8 +77,8 @@ namespace {
 // pair is whole.
 struct TJournalPart {
   std::string name, temporary, kept;
-  // Once a put-back failed: whether this file is still to be put back, and
-  // whether the new file had taken its name.
+  // Once the save puts back: whether this file is to be put back, and
+  // whether the new file took its name where none stood before.
   bool toPutBack = false, replaced = false;
 };
 
@@ -84,22 +86,28 @@ struct TJournalPart {
 // merged file's folder, written and on disk before any temporary is made.
 // A save that does not finish (a kill, a crash, a disk that fails while it
 // puts a file back) leaves it; the next save into the folders reads it
-// first. A save whose put-back failed says so, and what is still to be put
-// back; otherwise the next save tells from which temporaries are still
-// there whether to complete the pair (both were renamed: the second names
-// go) or to undo it (the merged file was renamed and the log not: the
+// first. Until the new files are whole and the files they replace have
+// their second names, the journal says it is being written: the next save
+// puts those back and removes the temporaries. A save that fails once it
+// replaces says so in its journal, and what is to be put back, before it
+// puts back anything: the next save puts back the same (each put-back may
+// be made twice). Otherwise the next save tells from which temporaries are
+// still there whether to complete the pair (both were renamed: the second
+// names go) or to undo it (the merged file was renamed and the log not: the
 // replaced merged file is put back, or the new one removed where there was
 // none).
 struct TJournal {
   TJournalPart merged, log;  // log.name empty: the log's folder was not open
-  bool putBackFailed = false;
+  bool writing = false;
+  bool puttingBack = false;
 
   std::string Text() const {
     std::string text = "oxbelt-journal 1\n";
     for (const TJournalPart* part : {&merged, &log}) {
       text += part->name + '\n' + part->temporary + '\n' + part->kept + '\n';
     }
-    if (putBackFailed) {
+    if (writing) text += "writing\n";
+    if (puttingBack) {
       text += "put back";
       for (const TJournalPart* part : {&merged, &log}) {
         text += ' ';
@@ -123,8 +131,12 @@ struct TJournal {
       }
     }
     if (!std::getline(lines, line)) return false;
+    if (line == "writing") {
+      writing = true;
+      if (!std::getline(lines, line)) return false;
+    }
     if (line.size() == 14 && line.compare(0, 9, "put back ") == 0) {
-      putBackFailed = true;
+      puttingBack = true;
       merged.toPutBack = line[9] == '1';
       merged.replaced = line[10] == '1';
       log.toPutBack = line[12] == '1';
@@ -139,6 +151,7 @@ struct TJournal {
 // back where it stands (when it is another name of the very file, the
 // rename does nothing and the second name goes), the new file removed where
 // nothing stood before and `replaced` says the temporary took the name.
+// Made again after it was made, it does nothing.
 platform::TStatus PutBack(platform::TSaveFolder& folder, const TJournalPart& part, bool replaced) {
   if (folder.Holds(part.kept)) {
     if (platform::TStatus renamed = folder.Rename(part.kept, part.name); !renamed.Ok())
@@ -154,6 +167,8 @@ platform::TStatus PutBack(platform::TSaveFolder& folder, const TJournalPart& par
 // folder that is not open (it is left for a later save).
 bool ResolveJournal(platform::TSaveFolder& mergedFolder, platform::TSaveFolder* logFolder,
                     platform::TStatus& failure) {
+  // A journal's next text not yet under its name: the journal stands whole.
+  mergedFolder.Remove(kJournalUpdateName);
   std::string text;
   if (!mergedFolder.ReadSmallFile(kJournalName, text)) return true;
   TJournal journal;
@@ -162,14 +177,20 @@ bool ResolveJournal(platform::TSaveFolder& mergedFolder, platform::TSaveFolder* 
     if (withLog && logFolder == nullptr) return false;
     const bool mergedWaiting = mergedFolder.Holds(journal.merged.temporary);
     const bool logWaiting = withLog && logFolder->Holds(journal.log.temporary);
-    if (journal.putBackFailed) {
-      // Its temporaries tell nothing: the save removed what it could.
+    if (journal.puttingBack) {
+      // Its temporaries tell nothing: the save may have removed some.
       if (journal.merged.toPutBack) {
         failure = PutBack(mergedFolder, journal.merged, journal.merged.replaced);
       }
       if (failure.Ok() && withLog && journal.log.toPutBack) {
         failure = PutBack(*logFolder, journal.log, journal.log.replaced);
       }
+      if (!failure.Ok()) return false;
+    } else if (journal.writing) {
+      // No new file took a name yet: a file kept aside (or moved aside)
+      // goes back under its name.
+      failure = PutBack(mergedFolder, journal.merged, false);
+      if (failure.Ok() && withLog) failure = PutBack(*logFolder, journal.log, false);
       if (!failure.Ok()) return false;
     } else if (mergedWaiting || logWaiting) {
       // The merged file is renamed first: while its temporary waits nothing
@@ -205,10 +226,13 @@ class TJournalFile {
     if (!written.Ok()) RaiseCreateError(path, written.Reason());
   }
   void Keep() { keep_ = true; }
-  // The journal once more, saying what is still to be put back, and kept.
-  void KeepToPutBack(const TJournal& journal) {
-    folder_.WriteSmallFile(kJournalName, journal.Text());  // at worst the first one stays
-    keep_ = true;
+  // The journal's text replaced by `journal`'s, in one step: a kill leaves
+  // the one or the other.
+  platform::TStatus Update(const TJournal& journal) {
+    platform::TStatus written = folder_.WriteSmallFile(kJournalUpdateName, journal.Text());
+    if (written.Ok()) written = folder_.Rename(kJournalUpdateName, kJournalName);
+    if (written.Ok()) written = folder_.Sync();
+    return written;
   }
 
  private:
@@ -225,21 +249,27 @@ void ReplacePair(TSaveTarget& merged, TSaveTarget& log, bool oneFolder, const TJ
                  TTextFileWriter& mergedFile, TTextFileWriter& logFile, TJournalFile& journalFile,
                  TFileIo& io) {
   using TStep = TFileIo::TStep;
+  bool mergedKept = false, logKept = false;
   bool mergedReplaced = false, logReplaced = false;
   const auto putBackAll = [&] {
+    // What is to be put back, in the journal first: should the save stop
+    // part-way, the next one finishes it. Where the journal cannot say so,
+    // the one written first stands, and the put-back is made all the same
+    // (the journal goes once everything is put back).
+    TJournal undo = journal;
+    undo.writing = false;
+    undo.puttingBack = true;
+    undo.merged.toPutBack = true;
+    undo.merged.replaced = mergedReplaced && !mergedKept;
+    undo.log.toPutBack = true;
+    undo.log.replaced = logReplaced && !logKept;
+    if (io.BeforeStep(TStep::kJournal, merged.path).Ok()) journalFile.Update(undo);
     platform::TStatus back = io.BeforeStep(TStep::kPutBack, merged.path);
-    if (back.Ok()) back = PutBack(merged.folder, journal.merged, mergedReplaced);
+    if (back.Ok()) back = PutBack(merged.folder, undo.merged, undo.merged.replaced);
     platform::TStatus logBack = io.BeforeStep(TStep::kPutBack, log.path);
-    if (logBack.Ok()) logBack = PutBack(log.folder, journal.log, logReplaced);
-    if (!back.Ok() || !logBack.Ok()) {  // the next save puts them back
-      TJournal left = journal;
-      left.putBackFailed = true;
-      left.merged.toPutBack = !back.Ok();
-      left.merged.replaced = mergedReplaced;
-      left.log.toPutBack = !logBack.Ok();
-      left.log.replaced = logReplaced;
-      journalFile.KeepToPutBack(left);
-    }
+    if (logBack.Ok()) logBack = PutBack(log.folder, undo.log, undo.log.replaced);
+    // Not all put back: the next save puts back the rest.
+    if (!back.Ok() || !logBack.Ok()) journalFile.Keep();
     merged.folder.Sync();
     if (!oneFolder) log.folder.Sync();
   };
@@ -264,8 +294,12 @@ void ReplacePair(TSaveTarget& merged, TSaveTarget& log, bool oneFolder, const TJ
     if (!target.folder.Holds(names.name)) continue;
     step(TStep::kKeepAside, target,
          [&] { return target.folder.KeepAside(names.name, names.kept); });
+    (&target == &merged ? mergedKept : logKept) = true;
   }
   syncBoth();  // the second names on disk before anything is replaced
+  TJournal replacing = journal;
+  replacing.writing = false;
+  step(TStep::kJournal, merged, [&] { return journalFile.Update(replacing); });
   try {
     mergedFile.Replace();
     mergedReplaced = true;
@@ -320,6 +354,7 @@ TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
     if (!logOpened.Ok() && !resolved) RaiseCreateError(log.path, logOpened.Reason());
 
     TJournal journal;
+    journal.writing = true;
     // Four names not in use, none taken twice (the folders may be one).
     std::vector<std::string> taken;
     const auto pick = [&](const platform::TSaveFolder& in) {

@@ -11,6 +11,7 @@
 
 #include "merge/SaveFixture.h"
 #include "platform/ReplaceFile.h"
+#include "support/SteppedDisk.h"
 
 namespace {
 
@@ -134,6 +135,49 @@ TEST_F(SavePairTest, AKillAtAnyStepIsCompletedOrUndoneByTheNextSave) {
   }
   EXPECT_EQ(outcomes, (std::set<std::string>{"old", "new"}))
       << "kills before and after the renames";
+}
+
+// A save whose step fails puts back what it replaced; killed while it does,
+// at any step from there on, the next save finishes putting it back: the
+// previous pair stands (or none, where there was none), nothing beside it.
+// Killed before its journal says it puts back, it is any killed save: the
+// next save completes or undoes it.
+TEST_F(SavePairTest, AKillWhileAFailedSaveIsPutBackIsUndoneByTheNextSave) {
+  for (const bool withOldPair : {true, false}) {
+    const std::string before = withOldPair ? "old" : "none";
+    for (int failing = 0;; ++failing) {
+      StartFrom(withOldPair);
+      TSteppedDisk counting;
+      counting.at = failing;
+      if (SaveNew(counting).empty()) break;  // no step left to fail
+      for (int killed = failing + 1; killed < counting.steps; ++killed) {
+        const std::string at = (withOldPair ? "with the old pair, " : "without, ") +
+                               std::string("failing at ") + std::to_string(failing) +
+                               ", killed at " + std::to_string(killed);
+        StartFrom(withOldPair);
+        const std::string command = "exec '" + std::string(OXBELT_SAVE_KILLED_AT) + "' '" + folder +
+                                    "' " + std::to_string(killed) + " " + std::to_string(failing);
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << at;
+        TRecordedControls other;
+        other.saveName = "other.txt";
+        ASSERT_EQ(ErrorOf([&] { RunSave(records, folder, other); }), "no error") << at;
+        const std::string pair = Pair();
+        const bool putBackSaid =
+            counting.made[static_cast<std::size_t>(killed)] != TSteppedDisk::TStep::kJournal;
+        EXPECT_TRUE(pair == before || (!putBackSaid && pair == "new")) << at << ": " << pair;
+        QStringList merged{QStringLiteral("other.txt")}, logs{QStringLiteral("other.txt.log")};
+        if (pair != "none") {
+          merged << QStringLiteral("p.txt");
+          logs << QStringLiteral("p.txt.log");
+        }
+        EXPECT_EQ(Entries("Osszefuzott"), merged) << at;
+        EXPECT_EQ(Entries("log"), logs) << at;
+        QFile::remove(QString::fromStdString(Merged("other.txt")));
+        QFile::remove(QString::fromStdString(Log("other.txt.log")));
+      }
+    }
+  }
 }
 
 // Someone who may read the folder but not write it cannot take its lock, so

@@ -379,8 +379,9 @@ TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
       EXPECT_EQ(Entries("log"), logs) << what;
     }
     // The journal, two files' syncs, two second names (with an old pair),
-    // two folders synced before and after the two renames, the clean-up.
-    EXPECT_EQ(at, withOldPair ? 12 : 10);
+    // two folders synced, the journal updated, the two renames, two folders
+    // synced, the clean-up.
+    EXPECT_EQ(at, withOldPair ? 13 : 11);
   }
 }
 
@@ -393,7 +394,9 @@ TEST_F(SavePairTest, APutBackThatFailsIsFinishedByTheNextSave) {
   for (const bool withOldPair : {true, false}) {
     bool allSteps = false;
     for (int at = 0; !allSteps; ++at) {
-      for (const int putBackAt : {at + 1, at + 2}) {
+      // After the failed step: the journal says what is to be put back,
+      // then the merged file and the log are put back.
+      for (const int putBackAt : {at + 1, at + 2, at + 3}) {
         StartFrom(withOldPair);
         TSteppedDisk disk;
         disk.at = at;
