@@ -187,8 +187,8 @@ TEST_F(SaveTest, FilesOfTheTemporaryFormThatNoSaveMadeAreKept) {
 
 // The names of the save's own files are no save names.
 TEST_F(SaveTest, RefusesTheNamesOfTheSavesOwnFiles) {
-  for (const std::string name :
-       {".oxbelt-journal", ".oxbelt.lock", ".OXBELT-JOURNAL", ".Oxbelt.Lock"}) {
+  for (const std::string name : {".oxbelt-journal", ".oxbelt-journal-new", ".oxbelt.lock",
+                                 ".OXBELT-JOURNAL", ".Oxbelt.Lock"}) {
     state.saveName = name;
     EXPECT_EQ(Save(), "Unable to create file \"" + Merged(name) +
                           "\": Ezt a nevet a program a saját fájljának tartja fenn.");
