@@ -150,15 +150,15 @@ struct TJournal {
 // The file at `part.name` as it was before the save: the second name put
 // back where it stands (when it is another name of the very file, the
 // rename does nothing and the second name goes), the new file removed where
-// nothing stood before and `replaced` says the temporary took the name.
-// Made again after it was made, it does nothing.
-platform::TStatus PutBack(platform::TSaveFolder& folder, const TJournalPart& part, bool replaced) {
+// nothing stood before and `part.replaced` says the temporary took the
+// name. Made again after it was made, it does nothing.
+platform::TStatus PutBack(platform::TSaveFolder& folder, const TJournalPart& part) {
   if (folder.Holds(part.kept)) {
     if (platform::TStatus renamed = folder.Rename(part.kept, part.name); !renamed.Ok())
       return renamed;
     return folder.Remove(part.kept);
   }
-  if (replaced) return folder.Remove(part.name);
+  if (part.replaced) return folder.Remove(part.name);
   return {};
 }
 
@@ -177,26 +177,22 @@ bool ResolveJournal(platform::TSaveFolder& mergedFolder, platform::TSaveFolder* 
     if (withLog && logFolder == nullptr) return false;
     const bool mergedWaiting = mergedFolder.Holds(journal.merged.temporary);
     const bool logWaiting = withLog && logFolder->Holds(journal.log.temporary);
+    // What to put back: once the save put back, as its journal says (its
+    // temporaries tell nothing then: it may have removed some). While it was
+    // writing no new file took a name; otherwise the temporaries tell: the
+    // merged file is renamed first, so while its temporary waits nothing was
+    // replaced, and once it is gone only the merged file was.
+    if (!journal.puttingBack && (journal.writing || mergedWaiting || logWaiting)) {
+      journal.puttingBack = true;
+      journal.merged.toPutBack = journal.log.toPutBack = true;
+      journal.merged.replaced = !journal.writing && !mergedWaiting;
+      journal.log.replaced = false;
+    }
     if (journal.puttingBack) {
-      // Its temporaries tell nothing: the save may have removed some.
-      if (journal.merged.toPutBack) {
-        failure = PutBack(mergedFolder, journal.merged, journal.merged.replaced);
-      }
+      if (journal.merged.toPutBack) failure = PutBack(mergedFolder, journal.merged);
       if (failure.Ok() && withLog && journal.log.toPutBack) {
-        failure = PutBack(*logFolder, journal.log, journal.log.replaced);
+        failure = PutBack(*logFolder, journal.log);
       }
-      if (!failure.Ok()) return false;
-    } else if (journal.writing) {
-      // No new file took a name yet: a file kept aside (or moved aside)
-      // goes back under its name.
-      failure = PutBack(mergedFolder, journal.merged, false);
-      if (failure.Ok() && withLog) failure = PutBack(*logFolder, journal.log, false);
-      if (!failure.Ok()) return false;
-    } else if (mergedWaiting || logWaiting) {
-      // The merged file is renamed first: while its temporary waits nothing
-      // was replaced; once it is gone only the merged file was.
-      failure = PutBack(mergedFolder, journal.merged, !mergedWaiting);
-      if (failure.Ok() && withLog) failure = PutBack(*logFolder, journal.log, false);
       if (!failure.Ok()) return false;
     } else {
       mergedFolder.Remove(journal.merged.kept);
@@ -265,9 +261,9 @@ void ReplacePair(TSaveTarget& merged, TSaveTarget& log, bool oneFolder, const TJ
     undo.log.replaced = logReplaced && !logKept;
     if (io.BeforeStep(TStep::kJournal, merged.path).Ok()) journalFile.Update(undo);
     platform::TStatus back = io.BeforeStep(TStep::kPutBack, merged.path);
-    if (back.Ok()) back = PutBack(merged.folder, undo.merged, undo.merged.replaced);
+    if (back.Ok()) back = PutBack(merged.folder, undo.merged);
     platform::TStatus logBack = io.BeforeStep(TStep::kPutBack, log.path);
-    if (logBack.Ok()) logBack = PutBack(log.folder, undo.log, undo.log.replaced);
+    if (logBack.Ok()) logBack = PutBack(log.folder, undo.log);
     // Not all put back: the next save puts back the rest.
     if (!back.Ok() || !logBack.Ok()) journalFile.Keep();
     merged.folder.Sync();
