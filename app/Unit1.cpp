@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "app/FileDrops.h"
 #include "merge/RowCountCheck.h"
 #include "merge/Save.h"
 #include "merge/Transfer.h"
@@ -148,6 +149,11 @@ TForm1::TForm1(QWidget* parent, const QString& programFolder)
       previous = group->Button(i);
     }
   }
+  // Files dropped on the window: each side takes its own, as its button.
+  auto* drops = new TFileDrops(this, {LabeledEdit1, LabeledEdit1->Label(), Button1, GroupBox2},
+                               {LabeledEdit2, LabeledEdit2->Label(), Button2, GroupBox1});
+  drops->OnKarvon = [this](const std::string& name) { OpenKarvonFile(name); };
+  drops->OnWeightCsv = [this](const std::string& name) { OpenWeightCsv(name); };
   const struct {
     QPushButton* button;
     void (TForm1::*handler)(QObject*);
@@ -186,26 +192,38 @@ void TForm1::FitInto(const QRect& area) {
   move(PlacedTopLeft(size() + frame, area));
 }
 
+// The edits hold the chosen names as their bytes, so that a dropped or given
+// name that is not UTF-8 loads as the system spells it.
 void TForm1::Button1Click(QObject*) {
   ListView2->Items().Clear();
   if (!OpenDialog1.Execute()) return;
-  LabeledEdit1->setText(OpenDialog1.FileName);
+  LabeledEdit1->SetTextBytes(OpenDialog1.FileNameBytes());
   const TWaitCursor busy;
   RepaintNow(this);  // the closed dialog's place, before the load
-  LoadKarvonFile(LabeledEdit1->text(), ListView2->Items());
+  LoadKarvonFile(LabeledEdit1->TextBytes(), ListView2->Items());
 }
 
 void TForm1::Button2Click(QObject*) {
   if (!OpenDialog2.Execute()) return;
   const TWaitCursor busy;
-  LabeledEdit2->setText(OpenDialog2.FileName);
+  LabeledEdit2->SetTextBytes(OpenDialog2.FileNameBytes());
   ListView1->Items().Clear();
   RepaintNow(this);  // the closed dialog's place, before the load
-  LoadWeightCsv(OpenDialog2.FileName);
+  LoadWeightCsv(OpenDialog2.FileNameBytes());
 }
 
-void TForm1::LoadWeightCsv(const QString& fileName) {
+void TForm1::LoadWeightCsv(const std::string& fileName) {
   AppendWeightCsv(fileName, ListView1->Items());
+}
+
+void TForm1::OpenKarvonFile(const std::string& fileName) {
+  OpenDialog1.AnswerNextWith(fileName);
+  RunHandler([&] { Button1Click(Button1); });
+}
+
+void TForm1::OpenWeightCsv(const std::string& fileName) {
+  OpenDialog2.AnswerNextWith(fileName);
+  RunHandler([&] { Button2Click(Button2); });
 }
 
 void TForm1::Button3Click(QObject*) {

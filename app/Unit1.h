@@ -26,7 +26,14 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void Button4Click(QObject* Sender);  // save the merged file and the log
   void Button5Click(QObject* Sender);  // row-count check
   void Button6Click(QObject* Sender);  // every record weight to "000,0"
-  void LoadWeightCsv(const QString& fileName);
+  // Appends the weight CSV named by its bytes to the weight table.
+  void LoadWeightCsv(const std::string& fileName);
+
+  // A file named by its bytes, dropped on the window or given on the command
+  // line, loaded as if chosen in the dialog of Button1 or Button2: the same
+  // handler, its errors in the default error dialog.
+  void OpenKarvonFile(const std::string& fileName);
+  void OpenWeightCsv(const std::string& fileName);
 
   TOpenDialog OpenDialog1;
   TOpenDialog OpenDialog2;

@@ -11,3 +11,8 @@
 std::string FileNameBytes(const QString& name);
 // A name's bytes as text to show (a byte that is not UTF-8 shows as U+FFFD).
 QString FileNameText(const std::string& name);
+// A name's bytes made absolute against the working folder; an absolute or
+// empty one stays as it is.
+std::string AbsoluteFileName(const std::string& name);
+// True when the name's bytes name a folder (through links).
+bool IsFolder(const std::string& name);

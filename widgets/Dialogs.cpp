@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "toolkit/FileNames.h"
 #include "widgets/Application.h"
 #include "widgets/WaitCursor.h"
 
@@ -26,7 +27,22 @@ bool TOpenDialog::Execute() {
   if (FileName.isEmpty() && Partner != nullptr && !Partner->FileName.isEmpty()) {
     InitialDir = QFileInfo(Partner->FileName).absolutePath();
   }
+  if (answer_) {
+    givenBytes_ = AbsoluteFileName(*answer_);
+    answer_.reset();
+    FileName = FileNameText(givenBytes_);
+    givenShown_ = FileName;
+    given_ = true;
+    return true;
+  }
   return Dialogs().ExecuteOpenDialog(*this);
+}
+
+void TOpenDialog::AnswerNextWith(const std::string& name) { answer_ = name; }
+
+std::string TOpenDialog::FileNameBytes() const {
+  if (given_ && FileName == givenShown_) return givenBytes_;
+  return ::FileNameBytes(FileName);
 }
 
 void ShowMessage(const QString& text) {

@@ -4,6 +4,8 @@
 // with a scripted fake so that no test waits on a modal window.
 
 #include <QString>
+#include <optional>
+#include <string>
 
 class QWidget;
 
@@ -21,6 +23,22 @@ class TOpenDialog {
   // the partner. Empty: Qt's default, the working folder.
   QString InitialDir;
   const TOpenDialog* Partner = nullptr;
+
+  // The next Execute() answers with `name` as if the operator had chosen it,
+  // without showing anything: a file dropped on the window or named on its
+  // command line takes the dialog's own path. The name is the system's bytes
+  // (a relative one is taken from the working folder).
+  void AnswerNextWith(const std::string& name);
+  // FileName as the system spells it: the bytes of a name given to
+  // AnswerNextWith while FileName still shows it (a byte that is not UTF-8
+  // is kept), otherwise FileName's own.
+  std::string FileNameBytes() const;
+
+ private:
+  std::optional<std::string> answer_;
+  std::string givenBytes_;
+  QString givenShown_;
+  bool given_ = false;
 };
 
 class TDialogs {
