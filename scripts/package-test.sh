@@ -47,6 +47,14 @@ done
 echo "== desktop entry, metainfo, icons"
 share=$scratch/debian/usr/share
 desktop-file-validate "$share/applications/oxbelt.desktop"
+# "Open with" offers the program for both files of a pair, and hands it the
+# files chosen.
+entry=$share/applications/oxbelt.desktop
+mimetypes=$(sed -n 's/^MimeType=//p' "$entry")
+for type in text/csv text/plain; do
+  [[ ";$mimetypes" == *";$type;"* ]] || fail "the desktop entry names no MIME type $type: $mimetypes"
+done
+[[ $(sed -n 's/^Exec=//p' "$entry") == "oxbelt %F" ]] || fail "the desktop entry's Exec takes no files"
 appstreamcli validate --no-net "$share"/metainfo/*.metainfo.xml
 for size in 16 22 24 32 48 64 128 256; do
   icon=$share/icons/hicolor/${size}x${size}/apps/oxbelt.png
