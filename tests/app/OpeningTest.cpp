@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <cstdio>
@@ -214,7 +215,7 @@ TEST_F(Opening, TwoFilesDroppedAnywhereGoToTheirSides) {
   const QString karvon = File(QStringLiteral("pair/a.txt"), KarvonBytes());
   const QString dat = File(QStringLiteral("pair/a.dat"), KarvonBytes());
   const QString csv = File(QStringLiteral("pair/w.csv"), "42;10\n43;11\n");
-  const QString upper = File(QStringLiteral("pair/W.CSV"), "42;10\n");
+  const QString upper = File(QStringLiteral("pair/U.CSV"), "42;10\n");
   const QString mixed = File(QStringLiteral("pair/x.Csv"), "42;10\n43;11\n44;12\n");
   const struct {
     const char* name;
@@ -466,7 +467,8 @@ TEST_F(Opening, GivenFilesLoadAsTheButtonsWould) {
 // The example pair by every way in: the window afterwards, and the files the
 // cycle then saves, are those after the two dialogs.
 TEST(OpeningThePair, EveryWayLoadsTheExamplePairAsTheDialogsDo) {
-  const QString examples = QStringLiteral(OXBELT_EXAMPLES_DIR);
+  // Absolute as the system spells it (under Wine with its drive letter).
+  const QString examples = QFileInfo(QStringLiteral(OXBELT_EXAMPLES_DIR)).absoluteFilePath();
   const QString karvon = examples + QStringLiteral("/karvon-minta.txt");
   const QString csv = examples + QStringLiteral("/sulyok-minta.csv");
   TFakeDialogs dialogs;
