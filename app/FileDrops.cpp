@@ -28,14 +28,20 @@ const char* const kDropFolderText =
 
 namespace {
 
-// A local file's name as the system spells it. A drag carries names as
-// percent-encoded bytes, which QUrl keeps; on POSIX they are the name's own
-// bytes, UTF-8 or not.
-std::string LocalName(const QUrl& url) {
+// A local file's name as the system spells it; none for an address that
+// names no file here. A drag carries names as percent-encoded bytes, which
+// QUrl keeps; on POSIX they are the name's own bytes, UTF-8 or not, and a
+// file address with a host names a file here only for "localhost". On
+// Windows another host is a network share, reached by its UNC name.
+std::optional<std::string> LocalName(const QUrl& url) {
+  if (!url.isLocalFile()) return std::nullopt;
 #if defined(_WIN32)
   return url.toLocalFile().toStdString();
 #else
-  if (!url.host().isEmpty()) return FileNameBytes(url.toLocalFile());
+  if (!url.host().isEmpty() &&
+      url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0) {
+    return std::nullopt;
+  }
   return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 #endif
 }
@@ -110,11 +116,12 @@ TFileDrops::TOutcome TFileDrops::Decide(const QMimeData& data, TSide side) {
   }
   std::vector<std::string> names;
   for (const QUrl& url : urls) {
-    if (!url.isLocalFile()) {
+    const std::optional<std::string> name = LocalName(url);
+    if (!name) {
       outcome.message = QString::fromUtf8(kDropNotLocalText).arg(url.toDisplayString());
       return outcome;
     }
-    names.push_back(LocalName(url));
+    names.push_back(*name);
   }
   for (const std::string& name : names) {
     if (IsFolder(name)) {

@@ -274,19 +274,26 @@ TEST_F(Opening, RefusedDropsChangeNothing) {
     QStringList files;
     QString message;  // empty: the drag is not taken
   } cases[] = {
-      {"a folder on the Karvon edit", form.LabeledEdit1, {}, {folder}, folderMessage},
-      {"a folder and a file", form.Memo1->viewport(), {}, {csv, folder}, folderMessage},
-      {"an address",
-       form.ListView1->viewport(),
-       {QStringLiteral("https://example.org/w.csv")},
-       {},
-       QString::fromUtf8(kDropNotLocalText).arg(QStringLiteral("https://example.org/w.csv"))},
-      {"three files", form.Button1, {}, {karvon, csv, text}, QString::fromUtf8(kDropTooManyText)},
-      {"two CSV files", form.ListView2->viewport(), {}, {csv, csv2}, undecided},
-      {"no CSV file", form.LabeledEdit2, {}, {karvon, text}, undecided},
-      {"one file on the memo", form.Memo1->viewport(), {}, {karvon}, {}},
-      {"one file on the test rows", form.LabeledEdit3, {}, {csv}, {}},
-      {"one file on the check", form.Button5, {}, {csv}, {}},
+    {"a folder on the Karvon edit", form.LabeledEdit1, {}, {folder}, folderMessage},
+    {"a folder and a file", form.Memo1->viewport(), {}, {csv, folder}, folderMessage},
+    {"an address",
+     form.ListView1->viewport(),
+     {QStringLiteral("https://example.org/w.csv")},
+     {},
+     QString::fromUtf8(kDropNotLocalText).arg(QStringLiteral("https://example.org/w.csv"))},
+#if !OXBELT_PLATFORM_WINDOWS
+    {"a file on another host",
+     form.LabeledEdit2,
+     {QStringLiteral("file://station/w.csv")},
+     {},
+     QString::fromUtf8(kDropNotLocalText).arg(QStringLiteral("file://station/w.csv"))},
+#endif
+    {"three files", form.Button1, {}, {karvon, csv, text}, QString::fromUtf8(kDropTooManyText)},
+    {"two CSV files", form.ListView2->viewport(), {}, {csv, csv2}, undecided},
+    {"no CSV file", form.LabeledEdit2, {}, {karvon, text}, undecided},
+    {"one file on the memo", form.Memo1->viewport(), {}, {karvon}, {}},
+    {"one file on the test rows", form.LabeledEdit3, {}, {csv}, {}},
+    {"one file on the check", form.Button5, {}, {csv}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,6 +369,15 @@ TEST_F(Opening, NamesLoadAsTheirBytes) {
   EXPECT_EQ(form.LabeledEdit2->TextBytes(), csv);
   EXPECT_EQ(Weights().Count(), 1);
 
+#if !OXBELT_PLATFORM_WINDOWS
+  // The same file by an address that names this machine.
+  Records().Clear();
+  DragAndDrop(form.Button1, *UriList({FileUri(karvon).replace(
+                                QStringLiteral("file://"), QStringLiteral("file://localhost"))}));
+  EXPECT_EQ(form.LabeledEdit1->TextBytes(), karvon);
+  EXPECT_EQ(Records().Count(), 4);
+#endif
+
   Records().Clear();
   Weights().Clear();
   OpenGivenFiles(form, {karvon, csv});
@@ -407,7 +423,9 @@ TEST(WindowCommandLine, TakesUpToTwoFilesHelpAndVersion) {
     EXPECT_EQ(command.action, c.action);
     EXPECT_EQ(command.files, c.files);
     EXPECT_EQ(command.text.substr(0, c.text.size()), c.text);
-    if (c.action == TAction::kUsage) EXPECT_EQ(command.text, c.text);
+    if (c.action == TAction::kUsage) {
+      EXPECT_EQ(command.text, c.text);
+    }
     EXPECT_EQ(command.status, c.status);
   }
   const std::string help = ParseWindowCommandLine({"oxbelt", "--help"}).text;
