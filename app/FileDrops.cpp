@@ -1,5 +1,6 @@
 #include "app/FileDrops.h"
 
+#include <QChildEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
@@ -83,8 +84,14 @@ TFileDrops::TFileDrops(QWidget* window, std::vector<QWidget*> karvonSide,
   // A drag reaches the innermost control under it that takes drops (the
   // edits and the memo take text), else the window: each of them is watched.
   window->setAcceptDrops(true);
-  window->installEventFilter(this);
-  for (QWidget* control : window->findChildren<QWidget*>()) control->installEventFilter(this);
+  Watch(window);
+}
+
+// A control made later (the record table's caption editor) is watched as it
+// joins the window.
+void TFileDrops::Watch(QObject* object) {
+  object->installEventFilter(this);
+  for (QWidget* control : object->findChildren<QWidget*>()) control->installEventFilter(this);
 }
 
 TFileDrops::TSide TFileDrops::SideAt(QWidget* watched, const QDropEvent& event) const {
@@ -145,6 +152,11 @@ TFileDrops::TOutcome TFileDrops::Decide(const QMimeData& data, TSide side) {
 
 bool TFileDrops::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::ChildAdded) {
+    QObject* child = static_cast<QChildEvent*>(event)->child();
+    if (child->isWidgetType()) Watch(child);
+    return false;
+  }
   if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
   auto& drop = *static_cast<QDropEvent*>(event);
   if (!drop.mimeData()->hasUrls()) return false;  // text, for an edit or the memo

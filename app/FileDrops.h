@@ -46,6 +46,7 @@ class TFileDrops : public QObject {
   static TOutcome Decide(const QMimeData& data, TSide side);
   TSide SideAt(QWidget* watched, const QDropEvent& event) const;
   void Carry(const TOutcome& outcome);
+  void Watch(QObject* object);
 
   QWidget* window_;
   std::vector<QWidget*> karvonSide_, csvSide_;

@@ -130,6 +130,25 @@ TEST_F(Opening, EachSideTakesAFileDroppedOnAnyOfItsControls) {
   EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
+// The caption editor, opened after the window was made, is on the Karvon
+// side too: a file dropped on it loads, its path is not typed into it.
+TEST_F(Opening, AFileDroppedOnTheCaptionEditorLoads) {
+  const QString karvon = File(QStringLiteral("pair/a.kar"), KarvonBytes());
+  Drop(form.Button1, {karvon});
+  TListView* view = form.ListView2;
+  const QPoint cell = view->visualRect(view->model()->index(1, 4)).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
+  auto* editor = view->viewport()->findChild<QLineEdit*>();
+  ASSERT_TRUE(editor);
+  const QString other = File(QStringLiteral("pair/b.kar"), KarvonLine("0000009", "") + "\n");
+  const TDropAnswer answer = Drop(editor, {other});
+  EXPECT_TRUE(answer.dropTaken);
+  EXPECT_EQ(form.LabeledEdit1->text(), other);
+  EXPECT_EQ(Records().Count(), 1);
+  EXPECT_EQ(Records().Caption(0), "1") << "the path was not typed into a caption";
+}
+
 // Drops and clicks on two windows side by side, step for step: the same
 // window afterwards, the same error boxes, the same folders the dialogs
 // open in.
