@@ -85,4 +85,11 @@ if [[ -n $run_tests ]]; then
   scripts/windows-installer.sh "$version.1" build-windows/upgrade >/dev/null
   scripts/windows-installer-test.sh "build-windows/packages/oxbelt-$version-setup.exe" \
     "build-windows/upgrade/oxbelt-$version.1-setup.exe" "$version.1"
+  # The installed window on a virtual screen: a whole cycle through Wine's
+  # file dialogs, its files and the user's registry checked; then its face
+  # without the host's Liberation fonts.
+  started=$SECONDS
+  scripts/windows-screenshot.sh build-windows/windows-screenshot.png
+  scripts/windows-font-test.sh build-windows/font-test
+  echo "windows.sh: the installed window under Wine in $((SECONDS - started)) s"
 fi

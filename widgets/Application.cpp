@@ -85,25 +85,26 @@ void KeepNoSettings() {
 QString UseLayoutFace(const QString& fontFolder) {
   // The window is laid out for Liberation Sans; Arial has the same widths.
   const QString layoutFace = QStringLiteral("Liberation Sans");
-  const QString sameWidths = QStringLiteral("Arial");
-  QString face;
-  if (QFontDatabase::families().contains(layoutFace)) {
-    face = layoutFace;
-  } else {
+  if (!QFontDatabase::families().contains(layoutFace)) {
     // The program's own copy, where the system has none (Windows).
-    bool loaded = false;
     for (const char* file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"}) {
       const QString path = fontFolder + u'/' + QString::fromLatin1(file);
-      if (QFileInfo::exists(path) && QFontDatabase::addApplicationFont(path) >= 0) loaded = true;
-    }
-    if (loaded && QFontDatabase::families().contains(layoutFace)) {
-      face = layoutFace;
-    } else if (QFontDatabase::families().contains(sameWidths)) {
-      face = sameWidths;
+      if (QFileInfo::exists(path)) QFontDatabase::addApplicationFont(path);
     }
   }
-  if (!face.isEmpty()) QApplication::setFont(QFont(face, 9));
-  return face;
+  // Without either, a face made for text: the system's own default can be
+  // any face there is (Wine's without its fonts maps it to a face of
+  // mathematical symbols, whose glyph boxes push a line edit's text out of
+  // sight).
+  const QStringList faces = QFontDatabase::families();
+  for (const char* name : {"Liberation Sans", "Arial", "Segoe UI", "Tahoma", "DejaVu Sans"}) {
+    const QString face = QString::fromLatin1(name);
+    if (faces.contains(face)) {
+      QApplication::setFont(QFont(face, 9));
+      return face;
+    }
+  }
+  return {};
 }
 
 void InitialiseApplication(const QString& title) {

@@ -28,8 +28,9 @@ void KeepNoSettings();
 // Makes the face the window is laid out for the default of every control:
 // Liberation Sans where the system has it, else the copy in `fontFolder`
 // (regular and bold, as the program's folder carries them on Windows), else
-// Arial, which has its widths. Returns the face chosen, empty when none of
-// them is there (Qt's default stays).
+// Arial, which has its widths, else a face made for text (Segoe UI, Tahoma,
+// DejaVu Sans). Returns the face chosen, empty when none of them is there
+// (Qt's default stays).
 QString UseLayoutFace(const QString& fontFolder);
 
 // The toolkit's start-up: no settings, the application title, the default font of every
