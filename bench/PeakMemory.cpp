@@ -4,8 +4,11 @@
 //   oxbelt-peak-memory.exe PROGRAM [ARGUMENT...]
 // Its own output goes to standard error, after the program's; the exit
 // status is the program's.
-#include <psapi.h>
+// windows.h first, before the header that needs it.
+// clang-format off
 #include <windows.h>
+#include <psapi.h>
+// clang-format on
 
 #include <cstdio>
 #include <cwchar>
