@@ -20,8 +20,9 @@ scripts/install-packages.sh xvfb xdotool imagemagick x11-utils wine64
 
 scratch=$(mktemp -d)
 # The pair is loaded from a folder of a plain name, as the picture shows it.
+# (A folder of its own when another run has that name.)
 pair=/tmp/meresek
-mkdir "$pair"
+mkdir "$pair" 2>/dev/null || pair=$(mktemp -d /tmp/meresek-XXXXXX)
 cp examples/karvon-minta.txt examples/sulyok-minta.csv "$pair"
 export WINEPREFIX=$scratch/wine WINEDEBUG=-all
 xvfb=
