@@ -17,7 +17,8 @@ out=$(realpath -m "${1:-build-windows/font-test}")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
 setup=$PWD/build-windows/packages/oxbelt-$version-setup.exe
 [[ -f $setup ]] || { echo "no $setup: run scripts/windows.sh first" >&2; exit 1; }
-scripts/install-packages.sh xvfb xdotool imagemagick x11-utils wine64
+# DejaVu: a text face besides Liberation, as Windows has its own.
+scripts/install-packages.sh xvfb xdotool imagemagick x11-utils wine64 fonts-dejavu-core
 mkdir -p "$out"
 scratch=$(mktemp -d)
 wine=/usr/lib/wine/wine64
