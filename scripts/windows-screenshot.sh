@@ -9,6 +9,11 @@
 # were saved beside the program, as the Linux build saves them, and that the
 # user's registry is as it was before the window started.
 #   scripts/windows-screenshot.sh [PNG]   (after scripts/windows.sh)
+# With OXBELT_WINDOW_KARVON and OXBELT_WINDOW_CSV another pair is loaded
+# (its weights in the second column; the files' bytes are then not
+# compared), OXBELT_WINDOW_WAIT seconds are waited after each long step, and
+# the window is started under oxbelt-peak-memory.exe, whose report of its
+# peak working set and committed bytes ends the output (docs/benchmarks.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -57,7 +62,18 @@ registry() {
     sort
 }
 registry >"$scratch/registry-before.txt"
-(cd "$scratch" && WINEPATH= "$wine" "$bin/oxbelt.exe" >/dev/null 2>&1) &
+karvon=${OXBELT_WINDOW_KARVON:-$pair/karvon-minta.txt}
+csv=${OXBELT_WINDOW_CSV:-$pair/sulyok-minta.csv}
+wait_long=${OXBELT_WINDOW_WAIT:-0}
+measured=
+[[ -n ${OXBELT_WINDOW_KARVON:-} ]] && measured=1
+if [[ -n $measured ]]; then
+  cp build-windows/bin/oxbelt-peak-memory.exe "$bin/"
+  (cd "$scratch" && WINEPATH= "$wine" "$bin/oxbelt-peak-memory.exe" "$bin/oxbelt.exe" \
+    >/dev/null 2>"$scratch/peak.txt") &
+else
+  (cd "$scratch" && WINEPATH= "$wine" "$bin/oxbelt.exe" >/dev/null 2>&1) &
+fi
 program=$!
 window=$(xdotool search --sync --onlyvisible --name '^Oxbelt 3\.0$' | head -n 1)
 sleep 2
@@ -92,13 +108,17 @@ choose() {
   sleep 2
 }
 
-choose 461 31 "$pair/karvon-minta.txt"  # Button1, "Betölt" beside "Karvon megnyitása:"
-choose 461 96 "$pair/sulyok-minta.csv"  # Button2, "Betölt" beside "CSV súlyadatok megnyitása:"
-click 612 196                            # Button5, "Ellenőrzés"
-click 860 42                             # "2. oszlop" in RadioGroup2
-click 612 432                            # Button3, "< Áttölt <"
+choose 461 31 "$karvon"  # Button1, "Betölt" beside "Karvon megnyitása:"
+sleep "$wait_long"
+choose 461 96 "$csv"     # Button2, "Betölt" beside "CSV súlyadatok megnyitása:"
+sleep "$wait_long"
+click 612 196            # Button5, "Ellenőrzés"
+click 860 42             # "2. oszlop" in RadioGroup2
+click 612 432            # Button3, "< Áttölt <"
 sleep 1
-click 220 723                            # Button4, "Mentés"
+sleep "$wait_long"
+click 220 723            # Button4, "Mentés"
+sleep "$wait_long"
 box=$(dialog)
 sleep 1
 # The screen cut to the main window, with the box over it.
@@ -119,6 +139,10 @@ diff "$scratch/registry-before.txt" "$scratch/registry-after.txt" || {
 }
 echo "the user's registry as before the window's cycle"
 
+if [[ -n $measured ]]; then
+  echo "the window, on $(basename "$karvon") and $(basename "$csv"): $(cat "$scratch/peak.txt")"
+  exit 0
+fi
 mkdir -p "$scratch/reference/Osszefuzott" "$scratch/reference/log"
 if [[ -x build/bin/oxbelt-batch ]]; then
   build/bin/oxbelt-batch "$pair/karvon-minta.txt" "$pair/sulyok-minta.csv" --column 2 \
