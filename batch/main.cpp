@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "batch/RawArguments.h"
 #include "merge/RowCountCheck.h"
@@ -126,6 +128,17 @@ int Usage(const QString& problem) {
   return kUsage;
 }
 
+#if defined(_WIN32)
+// A path argument that holds a quote: what it holds, why, and how to write it.
+int QuoteUsage(const std::string& argument, const std::string& value) {
+  return Usage(QString::fromStdString(argument + " holds a quote: " + value) +
+               QStringLiteral(
+                   "\nA backslash just before a closing quote keeps the quote, and the arguments "
+                   "after it join this one.\nEnd the folder without the backslash (\"C:\\Oxbelt\") "
+                   "or with a dot after it (\"%~dp0.\")."));
+}
+#endif
+
 // An option's value as the bytes given, or as the parser read it.
 std::string RawValue(const TRawArguments& raw, const std::string& option, const QString& parsed) {
   const auto found = raw.values.find(option);
@@ -226,12 +239,29 @@ static int RunBatch(int argc, char** argv) {
     std::printf("%s %s\n", kProgram, kVersion);
     return kSaved;
   }
-  if (parser.positionalArguments().size() != 2) {
-    return Usage(QStringLiteral("KARVON and CSV are both needed."));
-  }
   // The names as the bytes given.
   const TRawArguments raw = RawArguments(platform::CommandLineArguments(argc, argv),
                                          {"column", "test-rows", "name", "out"});
+#if defined(_WIN32)
+  // No Windows name holds a quote: one in an argument is what Windows'
+  // splitting leaves of a backslash before a closing quote (--out "%~dp0"),
+  // with the arguments after it joined to this one. Said before anything
+  // those arguments would have set is missed.
+  const auto quoted = [](const std::string& value) { return value.find('"') != std::string::npos; };
+  std::vector<std::pair<std::string, std::string>> paths = {{"--out", "out"}, {"--name", "name"}};
+  for (const auto& [shown, option] : paths) {
+    const auto found = raw.values.find(option);
+    if (found != raw.values.end() && quoted(found->second)) return QuoteUsage(shown, found->second);
+  }
+  for (std::size_t i = 0; i < raw.positional.size(); ++i) {
+    if (quoted(raw.positional[i])) {
+      return QuoteUsage(i == 0 ? "KARVON" : i == 1 ? "CSV" : "an argument", raw.positional[i]);
+    }
+  }
+#endif
+  if (parser.positionalArguments().size() != 2) {
+    return Usage(QStringLiteral("KARVON and CSV are both needed."));
+  }
   if (raw.positional.size() != 2) {
     return Usage(QStringLiteral("KARVON and CSV are both needed."));
   }

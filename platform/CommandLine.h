@@ -13,7 +13,9 @@ namespace platform {
 // loader intact.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // Standard output and error take bytes as they are written (no line-end
-// translation on Windows), and a console shows them as UTF-8.
+// translation on Windows), and a console shows them as UTF-8; on Windows the
+// console gets its code pages back when the program ends by exit() (a return
+// from main included).
 void UseBytesOnStandardStreams();
 
 }  // namespace platform

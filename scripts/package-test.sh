@@ -39,6 +39,10 @@ for bin in "$portable" "$installed"; do
     [[ -d $bin/$folder && -z $(ls -A "$bin/$folder") ]] || fail "$bin/$folder is not an empty folder"
   done
 done
+for notices in "$scratch"/portable/oxbelt-*/THIRD-PARTY-NOTICES.txt \
+  "$scratch/debian/usr/share/doc/oxbelt/THIRD-PARTY-NOTICES.txt"; do
+  grep -q 'LGPL-3.0' "$notices" || fail "no third-party notices naming Qt's licence: $notices"
+done
 for entry in oxbelt oxbelt-batch; do
   [[ $(readlink "$scratch/debian/usr/bin/$entry") == "/opt/oxbelt/bin/$entry" ]] ||
     fail "/usr/bin/$entry is no link to /opt/oxbelt/bin/$entry"

@@ -3,7 +3,8 @@
 # tools, unpacks Qt for Windows into a cache folder if it is not there yet,
 # cross-builds the window, the batch and every test into build-windows/, runs
 # the tests under Wine (the window tests on the offscreen platform), makes
-# the portable .zip and checks it as a user gets it (scripts/windows-zip-test.sh).
+# the portable .zip and the per-user installer and checks them as a user gets
+# them (scripts/windows-zip-test.sh, scripts/windows-installer-test.sh).
 #   scripts/windows.sh [--no-test]
 # Environment:
 #   OXBELT_QT_WINDOWS_ARCHIVE  the Qt archive (default ../shared/qt6-mingw64/qt6-mingw64-6.4.2.tar.xz)
@@ -19,7 +20,7 @@ run_tests=1
 PACKAGES=(
   g++-mingw-w64-x86-64-posix wine64
   cmake ninja-build qt6-base-dev-tools qt6-translations-l10n libgtest-dev fonts-liberation
-  xz-utils zip unzip
+  xz-utils zip unzip nsis
 )
 scripts/install-packages.sh "${PACKAGES[@]}"
 
@@ -76,6 +77,19 @@ rm -rf build-windows/packages
 zip=$(echo build-windows/packages/oxbelt-*.zip)
 [[ -f $zip ]] || { echo "windows.sh: cpack made no .zip" >&2; exit 1; }
 echo "windows.sh: $zip"
+# The installer, and for its test an upgrade to a later version of the same files.
+scripts/windows-installer.sh | tail -n 1
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
 if [[ -n $run_tests ]]; then
   scripts/windows-zip-test.sh "$zip"
+  scripts/windows-installer.sh "$version.1" build-windows/upgrade >/dev/null
+  scripts/windows-installer-test.sh "build-windows/packages/oxbelt-$version-setup.exe" \
+    "build-windows/upgrade/oxbelt-$version.1-setup.exe" "$version.1"
+  # The installed window on a virtual screen: a whole cycle through Wine's
+  # file dialogs, its files and the user's registry checked; then its face
+  # without the host's Liberation fonts.
+  started=$SECONDS
+  scripts/windows-screenshot.sh build-windows/windows-screenshot.png
+  scripts/windows-font-test.sh build-windows/font-test
+  echo "windows.sh: the installed window under Wine in $((SECONDS - started)) s"
 fi

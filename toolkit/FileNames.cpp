@@ -1,5 +1,6 @@
 #include "toolkit/FileNames.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <system_error>
@@ -24,7 +25,8 @@ QString FileNameText(const std::string& name) {
 std::string AbsoluteFileName(const std::string& name) {
   if (name.empty()) return name;
 #if defined(_WIN32)
-  return QFileInfo(FileNameText(name)).absoluteFilePath().toStdString();
+  // With "\" as the system writes paths, as the open dialog gives them.
+  return QDir::toNativeSeparators(QFileInfo(FileNameText(name)).absoluteFilePath()).toStdString();
 #else
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(name, error);

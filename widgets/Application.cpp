@@ -1,6 +1,7 @@
 #include "widgets/Application.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QSettings>
@@ -62,17 +63,48 @@ bool InstallQtTranslation(const QLocale& locale) {
 }
 
 void KeepNoSettings() {
-#if !defined(Q_OS_WIN)
   // Qt's file dialog reads and writes its folders and history in the user's
-  // QtProject.conf, where on a shared account one operator's folders would
-  // show to the next. Its settings are put where no file can be read or
-  // made, whoever runs the program: under a path that is not a folder.
+  // settings, where on a shared account one operator's folders would show
+  // to the next. Settings files are put where none can be read or made,
+  // whoever runs the program: under a path that is not a folder. On Windows
+  // Qt's own are in the registry, wherever files are pointed: the file
+  // dialog takes back what it wrote there (platform/QtSettingsKept.h), and
+  // any other QSettings goes to files, here nowhere.
+#if defined(Q_OS_WIN)
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  const QString nowhere = QCoreApplication::applicationFilePath() + QStringLiteral("/nowhere");
+#else
   const QString nowhere = QStringLiteral("/dev/null");
+#endif
   for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
     QSettings::setPath(QSettings::NativeFormat, scope, nowhere);
     QSettings::setPath(QSettings::IniFormat, scope, nowhere);
   }
-#endif
+}
+
+QString UseLayoutFace(const QString& fontFolder) {
+  // The window is laid out for Liberation Sans; Arial has the same widths.
+  const QString layoutFace = QStringLiteral("Liberation Sans");
+  if (!QFontDatabase::families().contains(layoutFace)) {
+    // The program's own copy, where the system has none (Windows).
+    for (const char* file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"}) {
+      const QString path = fontFolder + u'/' + QString::fromLatin1(file);
+      if (QFileInfo::exists(path)) QFontDatabase::addApplicationFont(path);
+    }
+  }
+  // Without either, a face made for text: the system's own default can be
+  // any face there is (Wine's without its fonts maps it to a face of
+  // mathematical symbols, whose glyph boxes push a line edit's text out of
+  // sight).
+  const QStringList faces = QFontDatabase::families();
+  for (const char* name : {"Liberation Sans", "Arial", "Segoe UI", "Tahoma", "DejaVu Sans"}) {
+    const QString face = QString::fromLatin1(name);
+    if (faces.contains(face)) {
+      QApplication::setFont(QFont(face, 9));
+      return face;
+    }
+  }
+  return {};
 }
 
 void InitialiseApplication(const QString& title) {
@@ -82,7 +114,5 @@ void InitialiseApplication(const QString& title) {
   // The language the operator reads messages in (LANGUAGE, LC_MESSAGES, LANG).
   const QStringList languages = QLocale::system().uiLanguages();
   InstallQtTranslation(languages.isEmpty() ? QLocale::system() : QLocale(languages.first()));
-  // A face with the widths the window was laid out for, where it is installed.
-  const QString face = QStringLiteral("Liberation Sans");
-  if (QFontDatabase::families().contains(face)) QApplication::setFont(QFont(face, 9));
+  UseLayoutFace(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
 }

@@ -21,9 +21,17 @@ QString ErrorMessage(const std::exception& error);
 // Abort ends the program at once.
 void RunHandler(const std::function<void()>& handler);
 
-// The program reads and writes no settings, not even Qt's own (on Windows
-// Qt's are in the registry, which this does not reach).
+// The program reads and writes no settings, not even Qt's own: no file, and
+// on Windows nothing in the registry.
 void KeepNoSettings();
+
+// Makes the face the window is laid out for the default of every control:
+// Liberation Sans where the system has it, else the copy in `fontFolder`
+// (regular and bold, as the program's folder carries them on Windows), else
+// Arial, which has its widths, else a face made for text (Segoe UI, Tahoma,
+// DejaVu Sans). Returns the face chosen, empty when none of them is there
+// (Qt's default stays).
+QString UseLayoutFace(const QString& fontFolder);
 
 // The toolkit's start-up: no settings, the application title, the default font of every
 // control that sets none of its own, and Qt's own texts (file dialogs,

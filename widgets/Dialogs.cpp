@@ -1,11 +1,13 @@
 #include "widgets/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/QtSettingsKept.h"
 #include "toolkit/FileNames.h"
 #include "widgets/Application.h"
 #include "widgets/WaitCursor.h"
@@ -51,6 +53,9 @@ void ShowMessage(const QString& text) {
 }
 
 bool TQtDialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
+  // Made first, gone last: what the dialog writes of Qt's settings as it
+  // closes is taken back.
+  const platform::TQtSettingsKept keptSettings;
   QFileDialog fileDialog(ActiveWindow());
   fileDialog.setAcceptMode(QFileDialog::AcceptOpen);
   fileDialog.setFileMode(QFileDialog::AnyFile);
@@ -62,7 +67,9 @@ bool TQtDialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
     fileDialog.setDirectory(dialog.InitialDir);
   }
   if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty()) return false;
-  dialog.FileName = QFileInfo(fileDialog.selectedFiles().first()).absoluteFilePath();
+  // As the system writes paths: with "\" on Windows, as the save's message does.
+  dialog.FileName =
+      QDir::toNativeSeparators(QFileInfo(fileDialog.selectedFiles().first()).absoluteFilePath());
   return true;
 }
 

@@ -3,10 +3,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 QColor ToQColor(TColor color) { return QColor(static_cast<QRgb>(ColorToRGB(color))); }
 
@@ -250,6 +254,35 @@ QScrollArea* ScrollClientArea(QWidget* window, const QSize& size) {
   for (QWidget* control : controls) control->setParent(inside);
   window->setFixedSize(size);
   area->setGeometry(0, 0, size.width(), size.height());
+  // At a scale such as 125 % a scroll offset can fall between two screen
+  // pixels, and the controls are then drawn a pixel short: the save edit
+  // lost its bottom border at 1366x768. Offsets go on to the next whole
+  // pixel in the direction scrolled (back, at the end of the range).
+  for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
+    auto last = std::make_shared<int>(bar->value());
+    QObject::connect(bar, &QScrollBar::valueChanged, bar, [bar, window, last](int value) {
+      const qreal ratio = window->devicePixelRatioF();
+      const auto whole = [ratio](int offset) {
+        const qreal pixels = offset * ratio;
+        return std::abs(pixels - std::round(pixels)) < 0.01;
+      };
+      int snapped = value;
+      const int step = value >= *last ? 1 : -1;
+      for (int i = 0; i < 8 && !whole(snapped); ++i) {
+        const int next = snapped + step;
+        if (next < bar->minimum() || next > bar->maximum()) break;
+        snapped = next;
+      }
+      for (int i = 0; i < 8 && !whole(snapped) && snapped - step >= bar->minimum() &&
+                      snapped - step <= bar->maximum();
+           ++i) {
+        snapped -= step;
+      }
+      if (!whole(snapped)) snapped = value;
+      *last = snapped;
+      if (snapped != value) bar->setValue(snapped);
+    });
+  }
   return area;
 }
 

@@ -1,6 +1,6 @@
-// Large blocks as address space of their own, reserved far beyond what they
-// hold and committed as they grow, so that a growing block is never copied
-// and a table never holds two copies of its storage. Small blocks come from
+// Large blocks as address space of their own, reserved beyond what they
+// hold and committed as they grow, so that a growing block is seldom copied
+// and a table seldom holds two copies of its storage. Small blocks come from
 // the heap.
 #include "platform/Memory.h"
 
@@ -15,8 +15,13 @@ namespace platform {
 namespace {
 constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
 constexpr std::size_t kStep = std::size_t{2} << 20;
-// Address space only: nothing is committed before it is asked for.
-constexpr std::size_t kReserved = std::size_t{64} << 30;
+// Address space only: nothing is committed before it is asked for. At least
+// a gigabyte, and twice what is asked for, so that a block grows in place
+// and past a gigabyte is copied at most once per doubling. Not more: Wine
+// keeps a byte per page of every reservation (a reservation of 64 GiB per
+// block took 16 MiB of each process's memory for nothing, 150 MiB in all
+// for a million records).
+constexpr std::size_t kReserved = std::size_t{1} << 30;
 
 std::size_t Steps(std::size_t bytes) { return (bytes + kStep - 1) / kStep * kStep; }
 
@@ -53,8 +58,8 @@ void* GrowBlock(void* data, std::size_t used, std::size_t oldCapacity, std::size
       return data;
     }
   }
-  void* grown = ::VirtualAlloc(nullptr, newCapacity > kReserved ? newCapacity : kReserved,
-                               MEM_RESERVE, PAGE_NOACCESS);
+  const std::size_t reserved = newCapacity > kReserved / 2 ? 2 * newCapacity : kReserved;
+  void* grown = ::VirtualAlloc(nullptr, reserved, MEM_RESERVE, PAGE_NOACCESS);
   if (grown == nullptr) grown = ::VirtualAlloc(nullptr, newCapacity, MEM_RESERVE, PAGE_NOACCESS);
   if (grown == nullptr) throw std::bad_alloc();
   if (Commit(grown, newCapacity) == nullptr) {

@@ -1,6 +1,7 @@
 // The program keeps no settings: a whole cycle through Qt's own file dialogs
 // and message boxes, in a child process whose configuration folder and home
-// are scratch folders of the test, leaves no file in either.
+// are scratch folders of the test, leaves no file in either, and on Windows
+// the user's registry as it was.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <deque>
+#if OXBELT_PLATFORM_WINDOWS
+#include <windows.h>
+#endif
 
 #include "app/Unit1.h"
 #include "support/TestFiles.h"
@@ -27,6 +31,47 @@ QStringList FilesUnder(const QString& folder) {
   while (it.hasNext()) files << it.next();
   return files;
 }
+
+#if OXBELT_PLATFORM_WINDOWS
+// Every key under `key`, with its values' names, types and data, one line each.
+void DumpKey(HKEY key, const QString& path, QStringList& lines) {
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[16384];
+    DWORD nameLength = 16384;
+    DWORD type = 0;
+    static BYTE data[1 << 20];
+    DWORD size = sizeof(data);
+    if (::RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) {
+      break;
+    }
+    lines << path + QStringLiteral(" : ") + QString::fromWCharArray(name, int(nameLength)) +
+                 QStringLiteral(" = ") + QString::number(type) + u' ' +
+                 QString::fromLatin1(
+                     QByteArray(reinterpret_cast<const char*>(data), int(size)).toHex());
+  }
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD nameLength = 256;
+    if (::RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    const QString child = path + u'\\' + QString::fromWCharArray(name, int(nameLength));
+    lines << child;
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExW(key, name, 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+      DumpKey(opened, child, lines);
+      ::RegCloseKey(opened);
+    }
+  }
+}
+
+QStringList UsersRegistry() {
+  QStringList lines;
+  DumpKey(HKEY_CURRENT_USER, QStringLiteral("HKEY_CURRENT_USER"), lines);
+  return lines;
+}
+#endif
 
 // In the child: the cycle, each modal window answered as the operator would.
 void RunCycleWithQtsDialogs(const QString& folder) {
@@ -80,6 +125,9 @@ TEST(NoSettings, AWholeCycleWritesNoFileUnderTheConfigurationFolderOrHome) {
              KarvonLine("0000001", "", "2026.12.15") + "\r\n" + KarvonLine("0000042", "") + "\r\n");
   WriteBytes(dir.filePath(QStringLiteral("pair/w.csv")), "42;12,5\r\n");
 
+#if OXBELT_PLATFORM_WINDOWS
+  const QStringList registryBefore = UsersRegistry();
+#endif
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QString::fromUtf8(kChildFolder), dir.path());
@@ -101,6 +149,18 @@ TEST(NoSettings, AWholeCycleWritesNoFileUnderTheConfigurationFolderOrHome) {
   EXPECT_EQ(FilesUnder(dir.filePath(QStringLiteral("config"))), QStringList());
   EXPECT_EQ(FilesUnder(dir.filePath(QStringLiteral("home"))).filter(QStringLiteral("/.config/")),
             QStringList());
+#if OXBELT_PLATFORM_WINDOWS
+  const QStringList registryAfter = UsersRegistry();
+  QStringList added, gone;
+  for (const QString& line : registryAfter) {
+    if (!registryBefore.contains(line)) added << line;
+  }
+  for (const QString& line : registryBefore) {
+    if (!registryAfter.contains(line)) gone << line;
+  }
+  EXPECT_EQ(added, QStringList()) << "written to the registry";
+  EXPECT_EQ(gone, QStringList()) << "taken from the registry";
+#endif
 }
 
 }  // namespace

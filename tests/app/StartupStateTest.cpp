@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <cmath>
 
 #include "app/Unit1.h"
 #include "support/FakeDialogs.h"
@@ -339,6 +340,10 @@ TEST(Placement, WindowOnTheScreenAsItIsOrScrolledWithEveryControlInReach) {
     const QRect shown(focused->mapTo(scroll->viewport(), QPoint(0, 0)), focused->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
         << focused->objectName().toStdString() << " out of sight on " << screen.toStdString();
+    // Scrolled by whole screen pixels, where controls are drawn whole.
+    const QPointF offset = QPointF(scroll->widget()->pos()) * form.devicePixelRatioF();
+    EXPECT_EQ(offset, QPointF(std::round(offset.x()), std::round(offset.y())))
+        << focused->objectName().toStdString() << " at a fraction of a pixel";
     QTest::keyClick(focused, Qt::Key_Tab);
   }
   for (QWidget* control : std::initializer_list<QWidget*>{

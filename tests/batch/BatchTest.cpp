@@ -6,6 +6,12 @@
 #include <QDir>
 #include <QProcess>
 #include <QTest>
+#include <string>
+#include <utility>
+#include <vector>
+#if OXBELT_PLATFORM_WINDOWS
+#include <windows.h>
+#endif
 
 #include "app/Unit1.h"
 #include "support/FakeDialogs.h"
@@ -310,3 +316,107 @@ TEST_F(BatchTest, LostOutputIsAFailureAndQuietPrintsOnlyErrorsAndReplacements) {
 }
 
 }  // namespace
+
+#if OXBELT_PLATFORM_WINDOWS
+namespace {
+
+// `--out "DIR\"`, as a .cmd file writes `--out "%~dp0"`: Windows' splitting
+// keeps the quote and joins the arguments after it to the folder. The batch
+// says so, with how to write it, before the arguments it lost are missed.
+TEST_F(BatchTest, AQuoteInAPathIsAUsageErrorThatSaysHowToWriteIt) {
+  const QString folder = QDir::toNativeSeparators(dir.filePath(QStringLiteral("batch")));
+  const QString files = u'"' + QDir::toNativeSeparators(karvon) + QStringLiteral("\" \"") +
+                        QDir::toNativeSeparators(csv) + u'"';
+  const auto run = [&](const QString& commandLine) {
+    QProcess process;
+    process.setProgram(QStringLiteral(OXBELT_BATCH_PATH));
+    process.setNativeArguments(commandLine);
+    process.start();
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return TRun{process.exitCode(), process.readAllStandardOutput().toStdString(),
+                process.readAllStandardError().toStdString()};
+  };
+  TRun result = run(files + QStringLiteral(" --column 2 --out \"") + folder +
+                    QStringLiteral("\\\" --name backslash.txt"));
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_EQ(result.err, "oxbelt-batch: --out holds a quote: " + folder.toStdString() +
+                            "\" --name backslash.txt\n"
+                            "A backslash just before a closing quote keeps the quote, and the "
+                            "arguments after it join this one.\n"
+                            "End the folder without the backslash (\"C:\\Oxbelt\") or with a dot "
+                            "after it (\"%~dp0.\").\n"
+                            "Try 'oxbelt-batch --help'.\n");
+  EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("batch/Osszefuzott"))).isEmpty());
+
+  // Also where the lost arguments include the column and a file.
+  result = run(QStringLiteral("--out \"") + folder + QStringLiteral("\\\" ") + files +
+               QStringLiteral(" --column 2"));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err.rfind("oxbelt-batch: --out holds a quote: ", 0), 0u) << result.err;
+
+  // Written as the message says, both forms save.
+  for (const QString& out : {folder, folder + QStringLiteral("\\.")}) {
+    result = run(files + QStringLiteral(" --column 2 --test-rows 2 --out \"") + out +
+                 QStringLiteral("\" --name written.txt -q"));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(QFile::exists(Out("batch", QStringLiteral("Osszefuzott/written.txt"))));
+  }
+}
+
+// Runs the batch in this process's console, its output to NUL; returns its
+// exit status.
+DWORD BatchInThisConsole(const std::wstring& arguments) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE nul =
+      ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+  std::wstring commandLine =
+      L"\"" + QDir::toNativeSeparators(QStringLiteral(OXBELT_BATCH_PATH)).toStdWString() + L"\" " +
+      arguments;
+  PROCESS_INFORMATION process{};
+  DWORD status = 255;
+  if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+    ::WaitForSingleObject(process.hProcess, 60000);
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  ::CloseHandle(nul);
+  return status;
+}
+
+// The batch shows its messages as UTF-8 and gives the console (the shell's)
+// its code pages back when it ends, after a save, a usage error or an error.
+TEST_F(BatchTest, TheConsoleKeepsItsCodePages) {
+  if (::GetConsoleOutputCP() == 0) {
+    // Wine gives a program a console only on a terminal: test_batch_console
+    // runs this test on one.
+    ASSERT_FALSE(qEnvironmentVariableIsSet("OXBELT_TEST_ON_CONSOLE")) << "no console";
+    GTEST_SKIP() << "no console";
+  }
+  ASSERT_TRUE(::SetConsoleOutputCP(852) && ::SetConsoleCP(850));
+  const std::wstring files = L"\"" + QDir::toNativeSeparators(karvon).toStdWString() + L"\" \"" +
+                             QDir::toNativeSeparators(csv).toStdWString() + L"\"";
+  const std::wstring out =
+      L" --out \"" +
+      QDir::toNativeSeparators(dir.filePath(QStringLiteral("batch"))).toStdWString() + L"\"";
+  const std::vector<std::pair<std::wstring, DWORD>> runs = {
+      {files + L" --column 2 --test-rows 2" + out, 0},
+      {files + L" --column 5", 2},
+      {L"\"nincs.txt\" " + files.substr(files.find(L' ') + 1) + L" --column 2" + out, 1},
+  };
+  for (const auto& [arguments, status] : runs) {
+    EXPECT_EQ(BatchInThisConsole(arguments), status);
+    EXPECT_EQ(::GetConsoleOutputCP(), 852u);
+    EXPECT_EQ(::GetConsoleCP(), 850u);
+  }
+}
+
+}  // namespace
+#endif

@@ -173,12 +173,13 @@ TEST(OpenDialog, StartsAtItsOwnLastFileOrInThePartnersFolder) {
   EXPECT_TRUE(csv.Execute());
   EXPECT_EQ(shownFolder, dir.filePath(QStringLiteral("elsewhere"))) << "its own file's";
   EXPECT_EQ(shownFiles, QStringList{csvFile});
-  EXPECT_EQ(csv.FileName, csvFile);
+  // With the system's separators, "\\" on Windows, as the edits show it.
+  EXPECT_EQ(csv.FileName, QDir::toNativeSeparators(csvFile));
 
   answer(true);
   EXPECT_TRUE(karvon.Execute());
   EXPECT_EQ(shownFolder, dir.filePath(QStringLiteral("pair")));
-  EXPECT_EQ(karvon.FileName, karvonFile);
+  EXPECT_EQ(karvon.FileName, QDir::toNativeSeparators(karvonFile));
 }
 
 }  // namespace
