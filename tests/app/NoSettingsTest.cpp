@@ -66,9 +66,15 @@ void DumpKey(HKEY key, const QString& path, QStringList& lines) {
   }
 }
 
+// Wine's own key is left out: Wine notes there the code pages and fonts of
+// whichever process started last, which Windows has no such key for.
 QStringList UsersRegistry() {
   QStringList lines;
   DumpKey(HKEY_CURRENT_USER, QStringLiteral("HKEY_CURRENT_USER"), lines);
+  const QString wine = QStringLiteral("HKEY_CURRENT_USER\\Software\\Wine");
+  lines.removeIf([&](const QString& line) {
+    return line == wine || line.startsWith(wine + u'\\') || line.startsWith(wine + u' ');
+  });
   return lines;
 }
 #endif

@@ -58,10 +58,11 @@ class Opening : public testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   }
 
+  // The file's whole name as the window shows it (with "\\" on Windows).
   QString File(const QString& name, std::string_view bytes) {
     const QString path = dir.filePath(name);
     WriteBytes(path, bytes);
-    return path;
+    return QDir::toNativeSeparators(path);
   }
   // 4 records, the last two numbered 42 and 43.
   static std::string KarvonBytes() {
@@ -161,8 +162,10 @@ TEST_F(Opening, ADropIsTheButtonsOwnStep) {
   const QString csv = File(QStringLiteral("pair/w.csv"), "043;12,5\n42;70\n99;1\n");
   const QString csv2 = File(QStringLiteral("other/w2.csv"), "42;5\n43;6\n");
   const QString karvon2 = File(QStringLiteral("other/b.kar"), KarvonBytes() + KarvonBytes());
-  const QString missing = dir.filePath(QStringLiteral("pair/missing.kar"));
-  const QString missingCsv = dir.filePath(QStringLiteral("pair/missing.csv"));
+  const QString missing =
+      QDir::toNativeSeparators(dir.filePath(QStringLiteral("pair/missing.kar")));
+  const QString missingCsv =
+      QDir::toNativeSeparators(dir.filePath(QStringLiteral("pair/missing.csv")));
 
   struct TStep {
     const char* name;
@@ -364,7 +367,7 @@ TEST_F(Opening, NamesLoadAsTheirBytes) {
   const std::string karvonName = "\xe1rv\xedz.kar";
   const std::string csvName = "\xf5r.csv";
 #endif
-  const std::string folder = FileNameBytes(dir.path()) + "/";
+  const std::string folder = FileNameBytes(QDir::toNativeSeparators(dir.path() + u'/'));
   const std::string karvon = folder + karvonName;
   const std::string csv = folder + csvName;
   for (const auto& [name, bytes] :
@@ -495,8 +498,10 @@ TEST_F(Opening, GivenFilesLoadAsTheButtonsWould) {
   QDir::setCurrent(previous);
   EXPECT_EQ(dialogs.errors, (QStringList{QStringLiteral("File not found.") + kPress,
                                          QStringLiteral("File not found.") + kPress}));
-  EXPECT_EQ(form.LabeledEdit1->text(), dir.filePath(QStringLiteral("pair/gone.txt")));
-  EXPECT_EQ(form.LabeledEdit2->text(), dir.filePath(QStringLiteral("pair/gone.csv")));
+  EXPECT_EQ(form.LabeledEdit1->text(),
+            QDir::toNativeSeparators(dir.filePath(QStringLiteral("pair/gone.txt"))));
+  EXPECT_EQ(form.LabeledEdit2->text(),
+            QDir::toNativeSeparators(dir.filePath(QStringLiteral("pair/gone.csv"))));
   EXPECT_TRUE(form.isVisible());
   EXPECT_TRUE(dialogs.lastFileNames.isEmpty()) << "no dialog was opened";
 }
@@ -506,8 +511,8 @@ TEST_F(Opening, GivenFilesLoadAsTheButtonsWould) {
 TEST(OpeningThePair, EveryWayLoadsTheExamplePairAsTheDialogsDo) {
   // Absolute as the system spells it (under Wine with its drive letter).
   const QString examples = QFileInfo(QStringLiteral(OXBELT_EXAMPLES_DIR)).absoluteFilePath();
-  const QString karvon = examples + QStringLiteral("/karvon-minta.txt");
-  const QString csv = examples + QStringLiteral("/sulyok-minta.csv");
+  const QString karvon = QDir::toNativeSeparators(examples + QStringLiteral("/karvon-minta.txt"));
+  const QString csv = QDir::toNativeSeparators(examples + QStringLiteral("/sulyok-minta.csv"));
   TFakeDialogs dialogs;
   const struct {
     const char* name;

@@ -16,8 +16,11 @@ std::unique_ptr<QMimeData> UriList(const QStringList& uris) {
 }
 
 QString FileUri(const std::string& name) {
-  QString path = QString::fromLatin1(
-      QByteArray(name.data(), static_cast<qsizetype>(name.size())).toPercentEncoding("/:"));
+  QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
+#if defined(_WIN32)
+  bytes.replace('\\', '/');  // an address has "/" where Windows writes a backslash
+#endif
+  QString path = QString::fromLatin1(bytes.toPercentEncoding("/:"));
   if (!path.startsWith(u'/')) path.prepend(u'/');  // a drive letter
   return QStringLiteral("file://") + path;
 }
