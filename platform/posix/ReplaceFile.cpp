@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -19,20 +18,10 @@ void CloseQuietly(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
-// The process's umask, read without changing it where the system tells it
-// (changing it would race with other threads creating files).
+// The process's umask. While it is read it is 077, so that a file another
+// thread creates meanwhile gets no more than it would have.
 mode_t Umask() {
-  if (FILE* status = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    unsigned mask = 0;
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
-      found = std::sscanf(line, "Umask: %o", &mask) == 1;
-    }
-    std::fclose(status);
-    if (found) return static_cast<mode_t>(mask);
-  }
-  const mode_t mask = ::umask(022);
+  const mode_t mask = ::umask(077);
   ::umask(mask);
   return mask;
 }

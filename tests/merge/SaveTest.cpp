@@ -506,7 +506,11 @@ TEST_F(SavePairTest, FailuresFromAnyStepOnLeaveAWholePair) {
       ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("log"))).removeRecursively());
       std::error_code made;
       std::filesystem::create_directory_symlink("Osszefuzott", PathOf(folder + "log"), made);
-      if (made) GTEST_SKIP() << "no link to a folder here: " << made.message();
+      if (made) {
+        std::cout << "one folder left out: no link to a folder here: " << made.message()
+                  << std::endl;
+        break;
+      }
     }
     for (const bool hardLinks : {true, false}) {
       for (int from = 0;; ++from) {
