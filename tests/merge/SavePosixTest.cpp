@@ -173,7 +173,12 @@ TEST_F(SavePairTest, AKillAtAnyStepOfARecoveryIsReplayedToTheSameEnd) {
                                  std::to_string(recoveryAt) + " of the recovery";
         ASSERT_TRUE(Killed(SaveInAProcess(folder, "p.txt", std::to_string(at)))) << what;
         const int second = SaveInAProcess(folder, "r.txt", "r" + std::to_string(recoveryAt));
-        if (ExitStatus(second) == 3) break;  // the recovery went to its end
+        if (ExitStatus(second) == 3) {  // the recovery went to its end
+          // Killed after its journal was written, the first save leaves
+          // one: its recovery has steps, each of which was killed at.
+          EXPECT_TRUE(at == 0 || recoveryAt > 0) << what << ": no step of a recovery";
+          break;
+        }
         ASSERT_TRUE(Killed(second)) << what;
         ExpectOnlyThePairAfterAnotherSave(at > commit || withOldPair, what);
         EXPECT_EQ(Pair(), at > commit ? "new" : withOldPair ? "old" : "none") << what;
