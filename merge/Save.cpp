@@ -96,13 +96,14 @@ void Finish(TTextFileWriter& file, TSaveSteps& steps) {
 // second name of the file, or where the file system has none the file
 // moved there), the folders synced; the two renamed onto their targets, the
 // folders synced again.
-void WriteAndReplace(const TTable& records, TSaveControls& controls, const TJournal& journal,
-                     TSavePair& pair, TFileIo& io, TSaveSteps& steps, const TSaveOptions& options) {
+void WriteAndReplace(const std::function<void(TTextFileWriter&)>& writeMerged,
+                     TSaveControls& controls, const TJournal& journal, TSavePair& pair, TFileIo& io,
+                     TSaveSteps& steps, const TSaveOptions& options) {
   // The lines go to the file as they are joined. While the merged file's
   // last bytes reach the disk, the log is written out.
   TTextFileWriter mergedFile(pair.merged.folder, pair.merged.name, journal.merged.temporary,
                              pair.merged.Path(), io);
-  WriteMergedLines(records, mergedFile);
+  writeMerged(mergedFile);
   mergedFile.Flush();
   auto mergedOnDisk = StartInParallel([&] { Finish(mergedFile, steps); });
   std::optional<TTextFileWriter> logFile;
@@ -145,6 +146,13 @@ void WriteAndReplace(const TTable& records, TSaveControls& controls, const TJour
 
 TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
                      TSaveControls& controls, const TSaveOptions& options) {
+  return RunSave([&](TTextFileWriter& merged) { WriteMergedLines(records, merged); }, programFolder,
+                 controls, options);
+}
+
+TSaveOutcome RunSave(const std::function<void(TTextFileWriter&)>& writeMerged,
+                     const std::string& programFolder, TSaveControls& controls,
+                     const TSaveOptions& options) {
   const std::string saveName = controls.SaveName();
   const TSavePaths paths = SavePaths(programFolder, saveName);
   // Never a folder made up: without the program's, there is nowhere to save.
@@ -201,7 +209,7 @@ TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
       RaiseCreateError(pair.merged.Path(), written.Reason());
     }
     try {
-      WriteAndReplace(records, controls, journal, pair, io, steps, options);
+      WriteAndReplace(writeMerged, controls, journal, pair, io, steps, options);
       TJournal committed = journal;
       committed.committed = true;
       WriteStep(steps, TStep::kJournal, pair.merged.Path(),

@@ -19,6 +19,7 @@
 
 class TTable;
 class TLineSink;
+class TTextFileWriter;
 
 extern const char* const kMergedFolder;
 extern const char* const kLogFolder;
@@ -82,3 +83,11 @@ struct TSaveOutcome {
 // it: neither file replaces its previous one, no message, no reset.
 TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
                      TSaveControls& controls, const TSaveOptions& options = {});
+
+// The same save with the merged file's bytes written by `writeMerged` as it
+// makes them, into the file that replaces the merged file (the batch's
+// records as they stream past); an error it raises fails the save as a
+// write error does: neither file replaces its previous one.
+TSaveOutcome RunSave(const std::function<void(TTextFileWriter& merged)>& writeMerged,
+                     const std::string& programFolder, TSaveControls& controls,
+                     const TSaveOptions& options = {});
