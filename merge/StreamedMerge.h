@@ -1,0 +1,56 @@
+#pragma once
+// The batch's merge: the records of a Karvon file as they stream past, each
+// cut, given what the window's reset and transfer would give it, and joined
+// into its merged-file line before the next is read. Only the weights are
+// held whole; the records' part of the transfer's rule is the plan's
+// (merge/TransferPlan.h), fed one record at a time.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "merge/TransferPlan.h"
+
+class TLineSink;
+class TLogLines;
+class TTable;
+
+struct TStreamedMergeSettings {
+  bool positional = false;    // else matched by sequence number
+  bool reset = false;         // every record's weight set to "000,0" first
+  std::int64_t testRows = 0;  // T, as converted
+};
+
+// The normalisation's error as the run meets it: the list-index error of
+// the first weight row without the weight column (WeightColumn).
+void CheckWeightColumn(const TTable& weights);
+
+class TStreamedMerge {
+ public:
+  // `weights` as loaded, passed by CheckWeightColumn; the weight written is
+  // the normalised one (WeightAsWritten), as after the window's
+  // normalisation.
+  TStreamedMerge(const TTable& weights, const TStreamedMergeSettings& settings);
+
+  // Record line k, for k = 0, 1, ... in order: its merged-file line added
+  // to `out`.
+  void Add(std::string_view line, TLineSink& out);
+  std::int64_t Records() const { return records_; }
+
+  // After the last record: the transfer's end, as the window's run meets it
+  // on the same records (the positional transfer filling the records after
+  // the test rows): its error raised; else its log lines added to `log` and
+  // the save name it proposes put in `saveName` (left as it is where it
+  // proposes none). The lines added before a failure carry the weights of
+  // a run without one, and are not to be kept.
+  void Finish(TLogLines& log, std::string& saveName) const;
+
+ private:
+  const TTable& weights_;
+  TStreamedMergeSettings settings_;
+  std::unique_ptr<TMatchPlan> match_;  // for a matched run with weights and T >= 0
+  TPositionalPlan positional_;         // as if every record after the test rows were filled
+  std::int64_t records_ = 0;
+  std::string secondDatum_;
+};
