@@ -8,7 +8,6 @@
 #include "toolkit/Convert.h"
 #include "toolkit/Table.h"
 #include "toolkit/TextFileStream.h"
-#include "toolkit/WrittenBehind.h"
 #include "weights/WeightCsv.h"
 
 void TBatchState::ShowVerdict(bool countsEqual) {
@@ -36,12 +35,6 @@ namespace {
 
 // --require-equal-counts met counts that differ: the cycle stops, unsaved.
 struct TCountsDiffer {};
-
-// Merged lines that go nowhere: a pass that only looks for the first error.
-class TNoLines final : public TLineSink {
- public:
-  void LineAdded() override { ClearHeld(); }
-};
 
 // One cycle's inputs and what is known before the records are read: the
 // weights whole, the test-row count and the normalisation's error.
@@ -71,8 +64,8 @@ class TCycle {
       saved = RunSave(
           [&](TTextFileWriter& file) {
             started = true;
-            TWrittenBehind lines(file);
-            Pass(*stream, lines);
+            TMergeInParallel lines(*merge_, file);
+            Pass(*stream, [&](std::string_view line) { lines.Add(line, merge_->Take(line)); });
             Evaluate();
             lines.Finish();
           },
@@ -124,25 +117,29 @@ class TCycle {
     fileInQuestion_.clear();
   }
 
-  // The records to their end, merged into `lines` where there is a merge;
-  // a read error is the Karvon file's.
-  void Pass(TTextFileStream& stream, TLineSink& lines) {
+  // The records to their end, each counted and given to `take`; a read
+  // error is the Karvon file's.
+  template <typename Take>
+  void Pass(TTextFileStream& stream, Take take) {
     fileInQuestion_ = options_.karvon;
     std::string_view line;
-    for (const std::string& kept : peeked_) Add(kept, lines);
+    for (const std::string& kept : peeked_) {
+      ++records_;
+      take(kept);
+    }
     peeked_.clear();
-    while (stream.Next(line)) Add(line, lines);
+    while (stream.Next(line)) {
+      ++records_;
+      take(line);
+    }
     fileInQuestion_.clear();
-  }
-  void Add(std::string_view line, TLineSink& lines) {
-    ++records_;
-    if (merge_) merge_->Add(line, lines);
   }
 
   // A pass without a save, to meet the error the cycle stops at.
   TCycleEnd PassWithoutSaving(TTextFileStream& stream) {
-    TNoLines lines;
-    Pass(stream, lines);
+    Pass(stream, [&](std::string_view line) {
+      if (merge_) merge_->Take(line);
+    });
     try {
       Evaluate();
     } catch (const TCountsDiffer&) {

@@ -1,11 +1,18 @@
 #include "merge/StreamedMerge.h"
 
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <future>
 #include <limits>
+#include <mutex>
 
 #include "merge/Transfer.h"
 #include "merge/WeightReset.h"
 #include "records/KarvonFormat.h"
 #include "toolkit/Errors.h"
+#include "toolkit/FileWriter.h"
+#include "toolkit/InParallel.h"
 #include "toolkit/Table.h"
 
 void CheckWeightColumn(const TTable& weights) {
@@ -28,18 +35,18 @@ TStreamedMerge::TStreamedMerge(const TTable& weights, const TStreamedMergeSettin
   }
 }
 
-void TStreamedMerge::Add(std::string_view line, TLineSink& out) {
+std::int64_t TStreamedMerge::Take(std::string_view line) {
+  const std::int64_t k = records_++;
+  if (k == 1) secondDatum_ = CutKarvonField(line, kFieldDatum);
+  if (settings_.positional) return positional_.WeightRowOf(k);
+  if (match_ && k >= settings_.testRows) return match_->Feed(CutKarvonField(line, kFieldBsorsz));
+  return -1;
+}
+
+void TStreamedMerge::Join(std::string_view line, std::int64_t weightRow, TLineSink& out) const {
   TKarvonTexts texts;
   CutKarvonLine(line, texts.data());
-  const std::int64_t k = records_++;
-  if (k == 1) secondDatum_ = texts[kFieldDatum];
   if (settings_.reset) texts[kFieldSuly] = kZeroWeight;
-  std::int64_t weightRow = -1;
-  if (settings_.positional) {
-    weightRow = positional_.WeightRowOf(k);
-  } else if (match_ && k >= settings_.testRows) {
-    weightRow = match_->Feed(texts[kFieldBsorsz]);
-  }
   char normalised[kNormalisedWeightSize];
   if (weightRow >= 0)
     texts[kFieldSuly] = WeightAsWritten(weights_.SubItem(weightRow, WeightColumn), normalised);
@@ -63,4 +70,103 @@ void TStreamedMerge::Finish(TLogLines& log, std::string& saveName) const {
     match_->Log(1, handled, log);
   }
   match_->RaiseAfterHandled(true);
+}
+
+namespace {
+constexpr std::size_t kBatches = 4;  // one being filled, the others joined meanwhile
+constexpr std::size_t kBatchBytes = std::size_t{2} << 20;
+}  // namespace
+
+// A batch of records: their lines' bytes one after another, where each
+// ends, the weight row each receives; joined into `lines`.
+struct TMergeInParallel::TBatch {
+  TPodBuffer<char> bytes;
+  TPodBuffer<std::uint32_t> ends;
+  TPodBuffer<std::int64_t> weightRows;
+  TStringList lines;
+  std::uint64_t number = 0;
+  std::future<void> joined;
+};
+
+// Whose turn it is to write: the batches reach the file in their order.
+struct TMergeInParallel::TTurn {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::uint64_t next = 0;
+  std::exception_ptr error;
+};
+
+TMergeInParallel::TMergeInParallel(const TStreamedMerge& merge, TTextFileWriter& file)
+    : merge_(merge),
+      file_(file),
+      batches_(std::make_unique<TBatch[]>(kBatches)),
+      turn_(std::make_unique<TTurn>()) {
+  for (std::size_t b = 0; b < kBatches; ++b) batches_[b].bytes.reserve(kBatchBytes + 4096);
+}
+
+TMergeInParallel::~TMergeInParallel() {
+  // The oldest first: a batch waits for the one before it.
+  for (std::size_t b = 0; b < kBatches; ++b) {
+    TBatch& batch = batches_[(next_ + b) % kBatches];
+    if (batch.joined.valid()) batch.joined.wait();
+  }
+}
+
+void TMergeInParallel::Add(std::string_view line, std::int64_t weightRow) {
+  TBatch& batch = batches_[next_];
+  if (!line.empty()) std::memcpy(batch.bytes.grow_by(line.size()), line.data(), line.size());
+  batch.ends.push_back(static_cast<std::uint32_t>(batch.bytes.size()));
+  batch.weightRows.push_back(weightRow);
+  if (batch.bytes.size() >= kBatchBytes) Launch();
+}
+
+void TMergeInParallel::Launch() {
+  TBatch& batch = batches_[next_];
+  batch.number = launched_++;
+  TTurn& turn = *turn_;
+  const TStreamedMerge& merge = merge_;
+  TTextFileWriter& file = file_;
+  batch.joined = StartInParallel([&batch, &turn, &merge, &file] {
+    std::exception_ptr failure;
+    batch.lines.ClearHeld();
+    try {
+      std::uint32_t start = 0;
+      for (std::size_t i = 0; i < batch.ends.size(); ++i) {
+        merge.Join({batch.bytes.data() + start, batch.ends[i] - start}, batch.weightRows[i],
+                   batch.lines);
+        start = batch.ends[i];
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::unique_lock<std::mutex> lock(turn.mutex);
+    turn.changed.wait(lock, [&] { return turn.next == batch.number; });
+    if (!failure && !turn.error) {
+      try {
+        file.WriteBlock(batch.lines.Held());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    if (failure && !turn.error) turn.error = failure;
+    ++turn.next;
+    turn.changed.notify_all();
+  });
+  next_ = (next_ + 1) % kBatches;
+  TBatch& following = batches_[next_];
+  Wait(following);
+}
+
+void TMergeInParallel::Wait(TBatch& batch) {
+  if (batch.joined.valid()) batch.joined.get();
+  batch.bytes.clear();
+  batch.ends.clear();
+  batch.weightRows.clear();
+  const std::lock_guard<std::mutex> lock(turn_->mutex);
+  if (turn_->error) std::rethrow_exception(turn_->error);
+}
+
+void TMergeInParallel::Finish() {
+  if (!batches_[next_].ends.empty()) Launch();
+  for (std::size_t b = 0; b < kBatches; ++b) Wait(batches_[(next_ + b) % kBatches]);
 }

@@ -15,6 +15,7 @@
 class TLineSink;
 class TLogLines;
 class TTable;
+class TTextFileWriter;
 
 struct TStreamedMergeSettings {
   bool positional = false;    // else matched by sequence number
@@ -34,8 +35,14 @@ class TStreamedMerge {
   TStreamedMerge(const TTable& weights, const TStreamedMergeSettings& settings);
 
   // Record line k, for k = 0, 1, ... in order: its merged-file line added
-  // to `out`.
-  void Add(std::string_view line, TLineSink& out);
+  // to `out`. The same as Join(line, Take(line), out).
+  void Add(std::string_view line, TLineSink& out) { Join(line, Take(line), out); }
+  // The part that needs the records in order: record line k counted, its
+  // number fed to the plan; the weight row it receives, or -1.
+  std::int64_t Take(std::string_view line);
+  // The rest, on any thread, for the records in any order: the line cut,
+  // given the weight of `weightRow` (or the reset's, or its own) and joined.
+  void Join(std::string_view line, std::int64_t weightRow, TLineSink& out) const;
   std::int64_t Records() const { return records_; }
 
   // After the last record: the transfer's end, as the window's run meets it
@@ -53,4 +60,33 @@ class TStreamedMerge {
   TPositionalPlan positional_;         // as if every record after the test rows were filled
   std::int64_t records_ = 0;
   std::string secondDatum_;
+};
+
+// Records taken in order by `merge` and joined on a few cores a batch at a
+// time, their lines written to `file` in their order.
+class TMergeInParallel {
+ public:
+  TMergeInParallel(const TStreamedMerge& merge, TTextFileWriter& file);
+  // Waits for the batches in flight; what was not written is dropped.
+  ~TMergeInParallel();
+  TMergeInParallel(const TMergeInParallel&) = delete;
+  TMergeInParallel& operator=(const TMergeInParallel&) = delete;
+
+  void Add(std::string_view line, std::int64_t weightRow);
+  // Every line written to the file (not yet synced); raises the first
+  // error met.
+  void Finish();
+
+ private:
+  struct TBatch;
+  void Launch();
+  void Wait(TBatch& batch);
+
+  const TStreamedMerge& merge_;
+  TTextFileWriter& file_;
+  std::unique_ptr<TBatch[]> batches_;
+  std::size_t next_ = 0;  // the batch being filled
+  std::uint64_t launched_ = 0;
+  struct TTurn;
+  std::unique_ptr<TTurn> turn_;
 };

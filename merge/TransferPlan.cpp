@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <future>
 #include <new>
+#include <vector>
 
 #include "merge/Transfer.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
+#include "toolkit/InParallel.h"
 #include "toolkit/Table.h"
 
 std::string_view WeightAsWritten(std::string_view cell, char* normalised) {
@@ -59,6 +62,7 @@ TMatchPlan::TMatchPlan(const TTable& weights, std::int64_t testRows)
   plain.assign(numbers.size(), false);
   lastRow_.Build(numbers, plain);
   recordRow_.assign(numbers.size(), kNone);
+  claimed_.assign((numbers.size() + 63) / 64, 0);
 }
 
 std::int64_t TMatchPlan::Feed(std::string_view sequenceText) {
@@ -78,10 +82,14 @@ std::int64_t TMatchPlan::Feed(std::string_view sequenceText) {
   const std::uint32_t found = lastRow_.Find(number);
   if (found == kNone) return -1;
   const std::int64_t last = converted_ - 1 - found;
-  std::uint32_t& row = recordRow_[static_cast<std::size_t>(last)];
-  if (row != kNone) return -1;  // an earlier record row carries the number
+  // Whether an earlier record row carries the number is asked of a bit,
+  // which stays in the cache where the rows would not.
+  std::uint64_t& word = claimed_[static_cast<std::size_t>(last) / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (last % 64);
+  if (word & bit) return -1;
+  word |= bit;
   if (n >= static_cast<std::int64_t>(kOddText)) throw std::bad_alloc();
-  row = static_cast<std::uint32_t>(n) | mark;
+  recordRow_[static_cast<std::size_t>(last)] = static_cast<std::uint32_t>(n) | mark;
   if (mark != 0) oddText_[last] = std::string(StripLeadingZeros(sequenceText));
   return last;
 }
@@ -127,7 +135,29 @@ void TMatchPlan::LogRow(const TRow& row, TLogLines& log) const {
 }
 
 void TMatchPlan::Log(std::int64_t from, std::int64_t to, TLogLines& log) const {
-  for (std::int64_t j = from; j < to; ++j) LogRow(Row(j), log);
+  // Each row's look-ups land anywhere in the plan: a long log is made in
+  // parts on a few cores, put together in order.
+  constexpr std::int64_t kParts = 4;
+  constexpr std::int64_t kLeast = 65536;
+  if (to - from < kParts * kLeast) {
+    for (std::int64_t j = from; j < to; ++j) LogRow(Row(j), log);
+    return;
+  }
+  const std::int64_t step = (to - from + kParts - 1) / kParts;
+  std::vector<TLogLines> parts(kParts);
+  std::vector<std::future<void>> made;
+  for (std::int64_t p = 1; p < kParts; ++p) {
+    const std::int64_t first = from + p * step;
+    const std::int64_t end = std::min(to, first + step);
+    made.push_back(StartInParallel([this, first, end, &parts, p] {
+      for (std::int64_t j = first; j < end; ++j) LogRow(Row(j), parts[static_cast<std::size_t>(p)]);
+    }));
+  }
+  for (std::int64_t j = from; j < from + step; ++j) LogRow(Row(j), log);
+  for (std::size_t p = 1; p < parts.size(); ++p) {
+    made[p - 1].get();
+    log.Append(parts[p]);
+  }
 }
 
 void TMatchPlan::RaiseRecordNumber() const { RaiseConvertError(failingText_); }

@@ -5,10 +5,10 @@
 #include "toolkit/InParallel.h"
 #include "toolkit/TextFileReader.h"
 
-TTextFileStream::TTextFileStream(const std::string& fileName, TFileIo& io)
-    : io_(io), file_(std::make_unique<platform::TInputFile>()) {
+TTextFileStream::TTextFileStream(const std::string& fileName, TFileIo& io, std::size_t block)
+    : io_(io), block_(block), file_(std::make_unique<platform::TInputFile>()) {
   OpenTextFile(*file_, fileName);
-  for (TPodBuffer<char>& block : blocks_) block.reserve(kBlock);
+  for (TPodBuffer<char>& each : blocks_) each.reserve(block_);
   current_ = 1;
   StartRead();  // into block 0
 }
@@ -19,8 +19,8 @@ TTextFileStream::~TTextFileStream() {
 
 TTextFileStream::TRead TTextFileStream::ReadBlock(char* into) {
   TRead read;
-  while (read.bytes < kBlock) {
-    const std::int64_t got = io_.Read(*file_, into + read.bytes, kBlock - read.bytes);
+  while (read.bytes < block_) {
+    const std::int64_t got = io_.Read(*file_, into + read.bytes, block_ - read.bytes);
     if (got < 0) {
       read.failed = true;
       return read;

@@ -18,8 +18,9 @@ class TTextFileStream {
   static constexpr std::size_t kBlock = std::size_t{8} << 20;
 
   // Opens the file as the reader does, raising its errors, and starts
-  // reading it.
-  explicit TTextFileStream(const std::string& fileName, TFileIo& io = SystemFileIo());
+  // reading it, `block` bytes at a time.
+  explicit TTextFileStream(const std::string& fileName, TFileIo& io = SystemFileIo(),
+                           std::size_t block = kBlock);
   ~TTextFileStream();
   TTextFileStream(const TTextFileStream&) = delete;
   TTextFileStream& operator=(const TTextFileStream&) = delete;
@@ -42,6 +43,7 @@ class TTextFileStream {
   bool NextBlock();
 
   TFileIo& io_;
+  std::size_t block_;
   std::unique_ptr<platform::TInputFile> file_;
   TPodBuffer<char> blocks_[2];
   int current_ = 0;
