@@ -19,6 +19,7 @@
 
 class TTable;
 class TLineSink;
+class TTextFileWriter;
 
 extern const char* const kMergedFolder;
 extern const char* const kLogFolder;
@@ -78,7 +79,17 @@ struct TSaveOutcome {
   bool logReplaced = false;
 };
 
-// The whole click of "Mentés". A file that cannot be created or written ends
-// it: neither file replaces its previous one, no message, no reset.
+// The pair `saveName` saved into the two folders of `programFolder`:
+// `writeMerged` writes the merged file's bytes into its temporary (as they
+// come, for a caller that streams them), `writeLog` the log's lines into
+// its own. A file that cannot be created or written, or an error either
+// raises, ends it: neither file replaces its previous one.
+TSaveOutcome SavePair(const std::string& programFolder, const std::string& saveName,
+                      const std::function<void(TTextFileWriter&)>& writeMerged,
+                      const std::function<void(TLineSink&)>& writeLog,
+                      const TSaveOptions& options = {});
+
+// The whole click of "Mentés": the record table and Memo1 saved as the
+// pair, then the message and the reset; after an error neither.
 TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
                      TSaveControls& controls, const TSaveOptions& options = {});
