@@ -61,7 +61,8 @@ class TCycle {
     state_.saveName = options_.name ? *options_.name : name;
     bool started = false;
     try {
-      saved = RunSave(
+      saved = SavePair(
+          options_.folder, state_.saveName,
           [&](TTextFileWriter& file) {
             started = true;
             TMergeInParallel lines(*merge_, file);
@@ -69,7 +70,8 @@ class TCycle {
             Evaluate();
             lines.Finish();
           },
-          options_.folder, state_, options_.saving);
+          [&](TLineSink& lines) { state_.StoreLogLines(lines); }, options_.saving);
+      state_.ShowMessage(SaveSuccessMessage(SavePaths(options_.folder, state_.saveName)));
     } catch (const TCountsDiffer&) {
       return TCycleEnd::kCountsDiffer;
     } catch (...) {

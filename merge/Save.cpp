@@ -97,10 +97,9 @@ void Finish(TTextFileWriter& file, TSaveSteps& steps) {
 // moved there), the folders synced; the two renamed onto their targets, the
 // folders synced again.
 void WriteAndReplace(const std::function<void(TTextFileWriter&)>& writeMerged,
-                     TSaveControls& controls, const TJournal& journal, TSavePair& pair, TFileIo& io,
-                     TSaveSteps& steps, const TSaveOptions& options) {
-  // The lines go to the file as they are joined. While the merged file's
-  // last bytes reach the disk, the log is written out.
+                     const std::function<void(TLineSink&)>& writeLog, const TJournal& journal,
+                     TSavePair& pair, TFileIo& io, TSaveSteps& steps, const TSaveOptions& options) {
+  // While the merged file's last bytes reach the disk, the log is written.
   TTextFileWriter mergedFile(pair.merged.folder, pair.merged.name, journal.merged.temporary,
                              pair.merged.Path(), io);
   writeMerged(mergedFile);
@@ -110,7 +109,7 @@ void WriteAndReplace(const std::function<void(TTextFileWriter&)>& writeMerged,
   std::exception_ptr logError;
   try {
     logFile.emplace(pair.log.folder, pair.log.name, journal.log.temporary, pair.log.Path(), io);
-    controls.StoreLogLines(*logFile);
+    writeLog(*logFile);
     Finish(*logFile, steps);
   } catch (...) {
     logError = std::current_exception();
@@ -144,16 +143,10 @@ void WriteAndReplace(const std::function<void(TTextFileWriter&)>& writeMerged,
 
 }  // namespace
 
-TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
-                     TSaveControls& controls, const TSaveOptions& options) {
-  return RunSave([&](TTextFileWriter& merged) { WriteMergedLines(records, merged); }, programFolder,
-                 controls, options);
-}
-
-TSaveOutcome RunSave(const std::function<void(TTextFileWriter&)>& writeMerged,
-                     const std::string& programFolder, TSaveControls& controls,
-                     const TSaveOptions& options) {
-  const std::string saveName = controls.SaveName();
+TSaveOutcome SavePair(const std::string& programFolder, const std::string& saveName,
+                      const std::function<void(TTextFileWriter&)>& writeMerged,
+                      const std::function<void(TLineSink&)>& writeLog,
+                      const TSaveOptions& options) {
   const TSavePaths paths = SavePaths(programFolder, saveName);
   // Never a folder made up: without the program's, there is nowhere to save.
   if (programFolder.empty()) {
@@ -209,7 +202,7 @@ TSaveOutcome RunSave(const std::function<void(TTextFileWriter&)>& writeMerged,
       RaiseCreateError(pair.merged.Path(), written.Reason());
     }
     try {
-      WriteAndReplace(writeMerged, controls, journal, pair, io, steps, options);
+      WriteAndReplace(writeMerged, writeLog, journal, pair, io, steps, options);
       TJournal committed = journal;
       committed.committed = true;
       WriteStep(steps, TStep::kJournal, pair.merged.Path(),
@@ -225,7 +218,18 @@ TSaveOutcome RunSave(const std::function<void(TTextFileWriter&)>& writeMerged,
     // until a later save removes it. The pair is saved either way.
     Recover(journal, pair, steps);
   }
-  controls.ShowMessage(SaveSuccessMessage(paths));
+  return outcome;
+}
+
+TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
+                     TSaveControls& controls, const TSaveOptions& options) {
+  const std::string saveName = controls.SaveName();
+  // The lines go to the file as they are joined.
+  const TSaveOutcome outcome = SavePair(
+      programFolder, saveName,
+      [&records](TTextFileWriter& file) { WriteMergedLines(records, file); },
+      [&controls](TLineSink& lines) { controls.StoreLogLines(lines); }, options);
+  controls.ShowMessage(SaveSuccessMessage(SavePaths(programFolder, saveName)));
   controls.ResetWindow();
   return outcome;
 }

@@ -79,15 +79,17 @@ struct TSaveOutcome {
   bool logReplaced = false;
 };
 
-// The whole click of "Mentés". A file that cannot be created or written ends
-// it: neither file replaces its previous one, no message, no reset.
+// The pair `saveName` saved into the two folders of `programFolder`:
+// `writeMerged` writes the merged file's bytes into its temporary (as they
+// come, for a caller that streams them), `writeLog` the log's lines into
+// its own. A file that cannot be created or written, or an error either
+// raises, ends it: neither file replaces its previous one.
+TSaveOutcome SavePair(const std::string& programFolder, const std::string& saveName,
+                      const std::function<void(TTextFileWriter&)>& writeMerged,
+                      const std::function<void(TLineSink&)>& writeLog,
+                      const TSaveOptions& options = {});
+
+// The whole click of "Mentés": the record table and Memo1 saved as the
+// pair, then the message and the reset; after an error neither.
 TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
                      TSaveControls& controls, const TSaveOptions& options = {});
-
-// The same save with the merged file's bytes written by `writeMerged` as it
-// makes them, into the file that replaces the merged file (the batch's
-// records as they stream past); an error it raises fails the save as a
-// write error does: neither file replaces its previous one.
-TSaveOutcome RunSave(const std::function<void(TTextFileWriter& merged)>& writeMerged,
-                     const std::string& programFolder, TSaveControls& controls,
-                     const TSaveOptions& options = {});

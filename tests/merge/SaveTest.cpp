@@ -53,6 +53,28 @@ TEST_F(SaveTest, NameUsedUnchangedAndEmptyInputsGiveEmptyFiles) {
   EXPECT_EQ(FileBytes(Log(name + ".log")), "");
 }
 
+// A caller that streams the merged file's bytes writes them into the
+// save's temporary as they come; an error it raises part-way keeps the
+// previous pair and leaves nothing beside it.
+TEST_F(SaveTest, StreamedBytesAreSavedAsThePair) {
+  const auto stream = [](bool failing) {
+    return [failing](TTextFileWriter& file) {
+      file.WriteBlock("first\r\n");
+      file.Add("second");
+      if (failing) throw EConvertError("stopped");
+      file.WriteBlock("third\r\n");
+    };
+  };
+  const auto log = [](TLineSink& lines) { lines.Add("log"); };
+  ASSERT_EQ(ErrorOf([&] { SavePair(folder, "s.txt", stream(false), log); }), "no error");
+  EXPECT_EQ(FileBytes(Merged("s.txt")), "first\r\nsecond\r\nthird\r\n");
+  EXPECT_EQ(FileBytes(Log("s.txt.log")), "log\r\n");
+  EXPECT_EQ(ErrorOf([&] { SavePair(folder, "s.txt", stream(true), log); }), "stopped");
+  EXPECT_EQ(FileBytes(Merged("s.txt")), "first\r\nsecond\r\nthird\r\n");
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("s.txt")});
+  EXPECT_EQ(Entries("log"), QStringList{QStringLiteral("s.txt.log")});
+}
+
 TEST_F(SaveTest, ReplacesExistingFilesAndReportsWhich) {
   state.saveName = "same.txt";
   PutBytes(Merged(state.saveName), std::string(100000, 'o'));
