@@ -70,7 +70,7 @@ class TCycle {
             Evaluate();
             lines.Finish();
           },
-          [&](TLineSink& lines) { state_.StoreLogLines(lines); }, options_.saving);
+          [&](TLineSink& lines) { merge_->WriteLog(lines); }, options_.saving);
       state_.ShowMessage(SaveSuccessMessage(SavePaths(options_.folder, state_.saveName)));
     } catch (const TCountsDiffer&) {
       return TCycleEnd::kCountsDiffer;
@@ -160,9 +160,7 @@ class TCycle {
     if (!state_.equal && options_.requireEqualCounts) throw TCountsDiffer();
     state_.ClearLog();
     if (normalisationError_) std::rethrow_exception(normalisationError_);
-    TLogLines log;
-    merge_->Finish(log, state_.saveName);
-    if (log.Count() > 0) state_.AppendLogLines(std::move(log));
+    merge_->Finish(state_.saveName);
     if (options_.name) state_.saveName = *options_.name;
   }
 

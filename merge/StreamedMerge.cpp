@@ -1,11 +1,13 @@
 #include "merge/StreamedMerge.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <future>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 #include "merge/Transfer.h"
 #include "merge/WeightReset.h"
@@ -16,9 +18,18 @@
 #include "toolkit/Table.h"
 
 void CheckWeightColumn(const TTable& weights) {
-  const std::int64_t count = weights.Count();
-  for (std::int64_t row = 0; row < count; ++row) {
-    if (!weights.HasCell(row, WeightColumn + 1)) weights.SubItem(row, WeightColumn);
+  // Each part finds its first row without the column (-1 for none); the
+  // first part's is the one the normalisation meets.
+  const std::int32_t cell = WeightColumn + 1;
+  const std::vector<std::int64_t> missing =
+      InParts(weights.Count(), [&weights, cell](std::int64_t first, std::int64_t end) {
+        for (std::int64_t row = first; row < end; ++row) {
+          if (!weights.HasCell(row, cell)) return row;
+        }
+        return std::int64_t{-1};
+      });
+  for (const std::int64_t row : missing) {
+    if (row >= 0) weights.SubItem(row, WeightColumn);
   }
 }
 
@@ -43,6 +54,10 @@ std::int64_t TStreamedMerge::Take(std::string_view line) {
   return -1;
 }
 
+void TStreamedMerge::WillRead(std::int64_t weightRow, bool line) const {
+  if (weightRow >= 0) weights_.WillRead(weightRow, line);
+}
+
 void TStreamedMerge::Join(std::string_view line, std::int64_t weightRow, TLineSink& out) const {
   TKarvonTexts texts;
   CutKarvonLine(line, texts.data());
@@ -53,7 +68,7 @@ void TStreamedMerge::Join(std::string_view line, std::int64_t weightRow, TLineSi
   AddMergedLine(texts, out);
 }
 
-void TStreamedMerge::Finish(TLogLines& log, std::string& saveName) const {
+void TStreamedMerge::Finish(std::string& saveName) {
   const std::int64_t testRows = settings_.testRows;
   if (settings_.positional) {
     const TPositionalPlan plan(testRows, records_ - testRows, weights_.Count(), records_);
@@ -64,12 +79,13 @@ void TStreamedMerge::Finish(TLogLines& log, std::string& saveName) const {
   if (weights_.Count() == 0) return;
   if (testRows < 0 || testRows >= records_) RaiseListIndexError(testRows);
   const std::int64_t handled = match_->Handled(true);
-  if (handled > 0) {
-    match_->Log(0, 1, log);
-    saveName = SaveNameProposal(records_, secondDatum_);
-    match_->Log(1, handled, log);
-  }
+  if (handled > 0) saveName = SaveNameProposal(records_, secondDatum_);
   match_->RaiseAfterHandled(true);
+  logRows_ = handled;
+}
+
+void TStreamedMerge::WriteLog(TLineSink& lines) const {
+  if (match_) match_->WriteLog(0, logRows_, lines);
 }
 
 namespace {
@@ -130,8 +146,16 @@ void TMergeInParallel::Launch() {
     std::exception_ptr failure;
     batch.lines.ClearHeld();
     try {
+      // The weight rows met a few records ahead are fetched meanwhile: they
+      // land anywhere in the weights.
+      constexpr std::size_t kLine = 8, kEntry = 16;
+      const std::size_t count = batch.ends.size();
+      for (std::size_t i = 0; i < std::min(count, kLine); ++i)
+        merge.WillRead(batch.weightRows[i], false);
       std::uint32_t start = 0;
-      for (std::size_t i = 0; i < batch.ends.size(); ++i) {
+      for (std::size_t i = 0; i < count; ++i) {
+        if (i + kEntry < count) merge.WillRead(batch.weightRows[i + kEntry], false);
+        if (i + kLine < count) merge.WillRead(batch.weightRows[i + kLine], true);
         merge.Join({batch.bytes.data() + start, batch.ends[i] - start}, batch.weightRows[i],
                    batch.lines);
         start = batch.ends[i];

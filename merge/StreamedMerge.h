@@ -43,15 +43,19 @@ class TStreamedMerge {
   // The rest, on any thread, for the records in any order: the line cut,
   // given the weight of `weightRow` (or the reset's, or its own) and joined.
   void Join(std::string_view line, std::int64_t weightRow, TLineSink& out) const;
+  // A hint that Join() will soon read `weightRow` (TTable::WillRead).
+  void WillRead(std::int64_t weightRow, bool line) const;
   std::int64_t Records() const { return records_; }
 
   // After the last record: the transfer's end, as the window's run meets it
   // on the same records (the positional transfer filling the records after
-  // the test rows): its error raised; else its log lines added to `log` and
-  // the save name it proposes put in `saveName` (left as it is where it
-  // proposes none). The lines added before a failure carry the weights of
-  // a run without one, and are not to be kept.
-  void Finish(TLogLines& log, std::string& saveName) const;
+  // the test rows): its error raised; else the save name it proposes put in
+  // `saveName` (left as it is where it proposes none). The lines added
+  // before a failure carry the weights of a run without one, and are not
+  // to be kept.
+  void Finish(std::string& saveName);
+  // After Finish(): the transfer's log lines, written to `lines`.
+  void WriteLog(TLineSink& lines) const;
 
  private:
   const TTable& weights_;
@@ -60,6 +64,7 @@ class TStreamedMerge {
   TPositionalPlan positional_;         // as if every record after the test rows were filled
   std::int64_t records_ = 0;
   std::string secondDatum_;
+  std::int64_t logRows_ = 0;  // the weight rows logged
 };
 
 // Records taken in order by `merge` and joined on a few cores a batch at a

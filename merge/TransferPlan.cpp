@@ -9,6 +9,7 @@
 #include "merge/Transfer.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
+#include "toolkit/FileWriter.h"
 #include "toolkit/InParallel.h"
 #include "toolkit/Table.h"
 
@@ -49,20 +50,32 @@ TMatchPlan::TMatchPlan(const TTable& weights, std::int64_t testRows)
   const std::int64_t rows = weights.Count();
   if (rows >= TFirstRowBySequence::kMostRows) throw std::bad_alloc();
   TPodBuffer<std::int32_t> numbers;
-  numbers.reserve(static_cast<std::size_t>(rows));
-  for (std::int64_t j = 0; j < rows; ++j) {
-    std::int32_t number = 0;
-    if (!TryStrToInt(Trim(weights.SubItem(j, 0)), number)) break;
-    numbers.push_back(number);
+  numbers.assign(static_cast<std::size_t>(rows), 0);
+  // Each part converts its rows, up to the first whose number fails (-1
+  // for none); the first part's failure is the run's.
+  const std::vector<std::int64_t> failing =
+      InParts(rows, [&](std::int64_t first, std::int64_t end) {
+        for (std::int64_t j = first; j < end; ++j) {
+          if (!TryStrToInt(Trim(weights.SubItem(j, 0)), numbers[static_cast<std::size_t>(j)]))
+            return j;
+        }
+        return std::int64_t{-1};
+      });
+  converted_ = rows;
+  for (const std::int64_t j : failing) {
+    if (j >= 0) {
+      converted_ = j;
+      break;
+    }
   }
-  converted_ = static_cast<std::int64_t>(numbers.size());
+  numbers.resize(static_cast<std::size_t>(converted_));
   // Each number's first row counted back from the last is its last row.
   std::reverse(numbers.data(), numbers.data() + numbers.size());
   TPodBuffer<bool> plain;
   plain.assign(numbers.size(), false);
   lastRow_.Build(numbers, plain);
-  recordRow_.assign(numbers.size(), kNone);
-  claimed_.assign((numbers.size() + 63) / 64, 0);
+  recordRow_.assign(lastRow_.Places(), kNone);
+  claimed_.assign((lastRow_.Places() + 63) / 64, 0);
 }
 
 std::int64_t TMatchPlan::Feed(std::string_view sequenceText) {
@@ -82,14 +95,16 @@ std::int64_t TMatchPlan::Feed(std::string_view sequenceText) {
   const std::uint32_t found = lastRow_.Find(number);
   if (found == kNone) return -1;
   const std::int64_t last = converted_ - 1 - found;
-  // Whether an earlier record row carries the number is asked of a bit,
-  // which stays in the cache where the rows would not.
-  std::uint64_t& word = claimed_[static_cast<std::size_t>(last) / 64];
-  const std::uint64_t bit = std::uint64_t{1} << (last % 64);
+  // Kept by the number's place: records that come in the numbers' order
+  // write one place after another. Whether an earlier record row carries
+  // the number is asked of a bit, which stays in the cache.
+  const std::size_t place = lastRow_.Place(number);
+  std::uint64_t& word = claimed_[place / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (place % 64);
   if (word & bit) return -1;
   word |= bit;
   if (n >= static_cast<std::int64_t>(kOddText)) throw std::bad_alloc();
-  recordRow_[static_cast<std::size_t>(last)] = static_cast<std::uint32_t>(n) | mark;
+  recordRow_[place] = static_cast<std::uint32_t>(n) | mark;
   if (mark != 0) oddText_[last] = std::string(StripLeadingZeros(sequenceText));
   return last;
 }
@@ -97,8 +112,8 @@ std::int64_t TMatchPlan::Feed(std::string_view sequenceText) {
 TMatchPlan::TRow TMatchPlan::Row(std::int64_t j) const {
   TRow out;
   TryStrToInt(Trim(weights_.SubItem(j, 0)), out.number);
-  out.last = converted_ - 1 - static_cast<std::int64_t>(lastRow_.Find(out.number));
-  const std::uint32_t row = recordRow_[static_cast<std::size_t>(out.last)];
+  out.place = lastRow_.Place(out.number);
+  const std::uint32_t row = recordRow_[out.place];
   if (row != kNone) out.recordRow = testRows_ + (row & ~kOddText);
   return out;
 }
@@ -126,8 +141,9 @@ void TMatchPlan::LogRow(const TRow& row, TLogLines& log) const {
   }
   *end++ = '-';
   *end++ = '>';
-  if (recordRow_[static_cast<std::size_t>(row.last)] & kOddText) {
-    log.Add({line, static_cast<std::size_t>(end - line)}, oddText_.at(row.last));
+  if (recordRow_[row.place] & kOddText) {
+    log.Add({line, static_cast<std::size_t>(end - line)},
+            oddText_.at(converted_ - 1 - lastRow_.Find(row.number)));
   } else {
     end = std::to_chars(end, line + sizeof line, row.number).ptr;  // the same digits
     log.Add({line, static_cast<std::size_t>(end - line)});
@@ -135,28 +151,32 @@ void TMatchPlan::LogRow(const TRow& row, TLogLines& log) const {
 }
 
 void TMatchPlan::Log(std::int64_t from, std::int64_t to, TLogLines& log) const {
-  // Each row's look-ups land anywhere in the plan: a long log is made in
-  // parts on a few cores, put together in order.
-  constexpr std::int64_t kParts = 4;
-  constexpr std::int64_t kLeast = 65536;
-  if (to - from < kParts * kLeast) {
-    for (std::int64_t j = from; j < to; ++j) LogRow(Row(j), log);
-    return;
-  }
-  const std::int64_t step = (to - from + kParts - 1) / kParts;
-  std::vector<TLogLines> parts(kParts);
-  std::vector<std::future<void>> made;
-  for (std::int64_t p = 1; p < kParts; ++p) {
-    const std::int64_t first = from + p * step;
-    const std::int64_t end = std::min(to, first + step);
-    made.push_back(StartInParallel([this, first, end, &parts, p] {
-      for (std::int64_t j = first; j < end; ++j) LogRow(Row(j), parts[static_cast<std::size_t>(p)]);
+  for (std::int64_t j = from; j < to; ++j) LogRow(Row(j), log);
+}
+
+void TMatchPlan::WriteLog(std::int64_t from, std::int64_t to, TLineSink& lines) const {
+  // Chunks of rows made on a few cores, a few chunks ahead, and handed to
+  // `lines` in their order: each row's look-ups land anywhere in the plan.
+  constexpr std::int64_t kChunk = 65536;
+  constexpr std::size_t kAhead = 4;
+  std::vector<std::future<TLogLines>> made;
+  std::int64_t next = from;
+  std::size_t oldest = 0;
+  const auto start = [&] {
+    const std::int64_t first = next;
+    const std::int64_t end = std::min(to, first + kChunk);
+    next = end;
+    made.push_back(StartInParallel([this, first, end] {
+      TLogLines chunk;
+      Log(first, end, chunk);
+      return chunk;
     }));
-  }
-  for (std::int64_t j = from; j < from + step; ++j) LogRow(Row(j), log);
-  for (std::size_t p = 1; p < parts.size(); ++p) {
-    made[p - 1].get();
-    log.Append(parts[p]);
+  };
+  while (next < to && made.size() < kAhead) start();
+  while (oldest < made.size()) {
+    const TLogLines chunk = made[oldest++].get();
+    chunk.ForEachLine([&](std::string_view line) { lines.Add(line); });
+    if (next < to) start();
   }
 }
 

@@ -13,6 +13,7 @@
 #include "merge/SequenceIndex.h"
 #include "toolkit/PodBuffer.h"
 
+class TLineSink;
 class TLogLines;
 class TTable;
 
@@ -52,13 +53,16 @@ class TMatchPlan {
   struct TRow {
     std::int32_t number = 0;
     std::int64_t recordRow = -1;
-    std::int64_t last = 0;  // the last weight row of the number
+    std::size_t place = 0;  // where the number is kept in the plan
   };
   TRow Row(std::int64_t j) const;
   // Weight row j's log line, for j below Handled().
   void LogRow(const TRow& row, TLogLines& log) const;
   // The log lines of weight rows [from, to), all below Handled().
   void Log(std::int64_t from, std::int64_t to, TLogLines& log) const;
+  // The same written to `lines` (each followed by CR LF), made on a few
+  // cores in chunks.
+  void WriteLog(std::int64_t from, std::int64_t to, TLineSink& lines) const;
   // Raises the error that ends the run after Handled() rows; returns when
   // there is none.
   void RaiseAfterHandled(bool weightsRead) const;
@@ -73,10 +77,10 @@ class TMatchPlan {
   std::int64_t converted_ = 0;  // the weight rows before the first number that fails
   // Each number's last weight row, counted back from converted_ - 1.
   TFirstRowBySequence lastRow_;
-  // By a number's last weight row, its first record row less T (with the
-  // mark of an odd text), kNone while no record row carries it.
+  // By a number's place, its first record row less T (with the mark of an
+  // odd text), kNone while no record row carries it.
   TPodBuffer<std::uint32_t> recordRow_;
-  TPodBuffer<std::uint64_t> claimed_;  // a bit by the same rows: not kNone
+  TPodBuffer<std::uint64_t> claimed_;  // a bit by the same places: not kNone
   // The texts of the odd record numbers a weight row found, by that row.
   std::unordered_map<std::int64_t, std::string> oddText_;
   std::int64_t fed_ = 0;

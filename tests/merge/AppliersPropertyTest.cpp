@@ -152,10 +152,12 @@ TResult Stream(const TPair& pair) {
     TStreamedMerge merge(weights, settings);
     TStringList merged;
     for (const std::string& line : lines) merge.Add(line, merged);
-    TLogLines log;
-    merge.Finish(log, result.saveName);
+    merge.Finish(result.saveName);
     result.merged = merged.Text();
-    log.ForEachLine([&](std::string_view line) { result.log.emplace_back(line); });
+    TStringList log;
+    merge.WriteLog(log);
+    for (TTextFileReader reader = TextOf(log.Text()); !reader.Eof();)
+      result.log.emplace_back(reader.ReadLine());
   } catch (const EToolkitError& error) {
     return {error.what(), {}, {}, {}};
   }
