@@ -6,6 +6,7 @@
 #include "merge/StreamedMerge.h"
 #include "records/KarvonFormat.h"
 #include "toolkit/Convert.h"
+#include "toolkit/InParallel.h"
 #include "toolkit/Table.h"
 #include "toolkit/TextFileStream.h"
 #include "weights/WeightCsv.h"
@@ -96,19 +97,28 @@ class TCycle {
       return;
     }
     WeightColumn = state_.column + 1;
+    // The weight column is checked while the plan is made: both only read
+    // the weights.
+    auto checked = StartInParallel([this] { CheckWeightColumn(weights_); });
+    std::int32_t testRows = 0;
+    if (TryStrToInt(state_.testRows, testRows)) {  // else the check raises it
+      TStreamedMergeSettings settings;
+      settings.positional = state_.mode == 1;
+      settings.reset = options_.reset;
+      settings.testRows = testRows;
+      try {
+        merge_ = std::make_unique<TStreamedMerge>(weights_, settings);
+      } catch (...) {
+        checked.wait();
+        throw;
+      }
+    }
     try {
-      CheckWeightColumn(weights_);
+      checked.get();
     } catch (...) {
       normalisationError_ = std::current_exception();
-      return;
+      merge_.reset();
     }
-    std::int32_t testRows = 0;
-    if (!TryStrToInt(state_.testRows, testRows)) return;  // the check raises it
-    TStreamedMergeSettings settings;
-    settings.positional = state_.mode == 1;
-    settings.reset = options_.reset;
-    settings.testRows = testRows;
-    merge_ = std::make_unique<TStreamedMerge>(weights_, settings);
   }
 
   // The first two records, kept for the save's name.

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 void TFirstRowBySequence::Build(const TPodBuffer<std::int32_t>& numbers,
-                                const TPodBuffer<bool>& oddText,
-                                TPodBuffer<std::uint64_t>* repeated) {
-  if (repeated != nullptr) repeated->assign((numbers.size() + 63) / 64, 0);
+                                const TPodBuffer<bool>& oddText, bool last) {
   if (numbers.empty()) return;
   std::int64_t low = numbers[0], high = numbers[0];
   for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -30,11 +28,7 @@ void TFirstRowBySequence::Build(const TPodBuffer<std::int32_t>& numbers,
   }
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     std::uint32_t& slot = Slot(numbers[i]);
-    if (slot == kNone) {
-      slot = static_cast<std::uint32_t>(i) | (oddText[i] ? kOddText : 0);
-    } else if (repeated != nullptr) {
-      (*repeated)[i / 64] |= std::uint64_t{1} << (i % 64);
-    }
+    if (slot == kNone || last) slot = static_cast<std::uint32_t>(i) | (oddText[i] ? kOddText : 0);
   }
 }
 

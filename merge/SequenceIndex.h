@@ -17,11 +17,10 @@ class TFirstRowBySequence {
   // Rows from this many on cannot be told apart from the mark.
   static constexpr std::int64_t kMostRows = kOddText;
 
-  // `numbers[i]` is the number of row i; `oddText[i]` marks its text. Where
-  // `repeated` is given, its bit i is set when row i's number is an earlier
-  // row's.
+  // `numbers[i]` is the number of row i; `oddText[i]` marks its text.
+  // `last`: each number's last row is kept instead of its first.
   void Build(const TPodBuffer<std::int32_t>& numbers, const TPodBuffer<bool>& oddText,
-             TPodBuffer<std::uint64_t>* repeated = nullptr);
+             bool last = false);
   // The first row of `number` with its mark, or kNone.
   std::uint32_t Find(std::int32_t number) const {
     if (rows_.empty() && slots_.empty()) return kNone;

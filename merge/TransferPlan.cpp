@@ -69,11 +69,9 @@ TMatchPlan::TMatchPlan(const TTable& weights, std::int64_t testRows)
     }
   }
   numbers.resize(static_cast<std::size_t>(converted_));
-  // Each number's first row counted back from the last is its last row.
-  std::reverse(numbers.data(), numbers.data() + numbers.size());
   TPodBuffer<bool> plain;
   plain.assign(numbers.size(), false);
-  lastRow_.Build(numbers, plain);
+  lastRow_.Build(numbers, plain, true);
   recordRow_.assign(lastRow_.Places(), kNone);
   claimed_.assign((lastRow_.Places() + 63) / 64, 0);
 }
@@ -94,7 +92,7 @@ std::int64_t TMatchPlan::Feed(std::string_view sequenceText) {
   }
   const std::uint32_t found = lastRow_.Find(number);
   if (found == kNone) return -1;
-  const std::int64_t last = converted_ - 1 - found;
+  const std::int64_t last = found;
   // Kept by the number's place: records that come in the numbers' order
   // write one place after another. Whether an earlier record row carries
   // the number is asked of a bit, which stays in the cache.
@@ -142,8 +140,7 @@ void TMatchPlan::LogRow(const TRow& row, TLogLines& log) const {
   *end++ = '-';
   *end++ = '>';
   if (recordRow_[row.place] & kOddText) {
-    log.Add({line, static_cast<std::size_t>(end - line)},
-            oddText_.at(converted_ - 1 - lastRow_.Find(row.number)));
+    log.Add({line, static_cast<std::size_t>(end - line)}, oddText_.at(lastRow_.Find(row.number)));
   } else {
     end = std::to_chars(end, line + sizeof line, row.number).ptr;  // the same digits
     log.Add({line, static_cast<std::size_t>(end - line)});

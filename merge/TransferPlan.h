@@ -75,7 +75,7 @@ class TMatchPlan {
   const TTable& weights_;
   std::int64_t testRows_;
   std::int64_t converted_ = 0;  // the weight rows before the first number that fails
-  // Each number's last weight row, counted back from converted_ - 1.
+  // Each number's last weight row.
   TFirstRowBySequence lastRow_;
   // By a number's place, its first record row less T (with the mark of an
   // odd text), kNone while no record row carries it.
