@@ -6,7 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileWriter.h"
+#include "toolkit/InParallel.h"
 #include "toolkit/Table.h"
 
 namespace {
@@ -328,14 +328,10 @@ void WriteMergedLines(const TTable& records, TTextFileWriter& file) {
       if (stopped) return;
     }
   };
-  std::thread helper;
-  try {
-    helper = std::thread(joiner);
-  } catch (const std::system_error&) {
-    StoreMergedLines(records, file);  // no second thread: one joins all
-    return;
-  }
+  // A second joiner beside this one; where no thread can be had, it runs
+  // when waited for and finds every chunk taken.
+  auto helper = StartInParallel(joiner);
   joiner();
-  helper.join();
+  helper.get();
   if (error) std::rethrow_exception(error);
 }
