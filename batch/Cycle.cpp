@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "merge/StreamedMerge.h"
+#include "merge/Transfer.h"
 #include "records/KarvonFormat.h"
 #include "toolkit/Convert.h"
 #include "toolkit/InParallel.h"
@@ -22,14 +23,6 @@ void TBatchState::ShowMessage(const std::string& text) {
   if (quiet) return;
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
-}
-
-void TBatchState::AppendLogLines(TLogLines&& lines) {
-  if (log.Count() == 0) {
-    log = std::move(lines);
-  } else {
-    log.Append(lines);
-  }
 }
 
 namespace {
@@ -168,7 +161,6 @@ class TCycle {
     fileInQuestion_.clear();
     RunRowCountCheck(records_, weights_.Count(), state_);
     if (!state_.equal && options_.requireEqualCounts) throw TCountsDiffer();
-    state_.ClearLog();
     if (normalisationError_) std::rethrow_exception(normalisationError_);
     merge_->Finish(state_.saveName);
     if (options_.name) state_.saveName = *options_.name;

@@ -9,18 +9,15 @@
 
 #include "merge/RowCountCheck.h"
 #include "merge/Save.h"
-#include "merge/Transfer.h"
-#include "toolkit/FileWriter.h"
 
 // The window's edits, as plain texts.
-struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
+struct TBatchState : TRowCountCheckControls {
   std::string testRows = kDefaultTestRowsText;  // LabeledEdit3
   std::string edit1, edit2;
   bool equal = false;
   int column = -1;       // RadioGroup2
   int mode = 0;          // RadioGroup1
   std::string saveName;  // LabeledEdit4
-  TLogLines log;         // Memo1
   bool quiet = false;    // the counts, the verdict and the save message left out
 
   std::string TestRowsText() override { return testRows; }
@@ -29,22 +26,7 @@ struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
   void SetWeightRows(const std::string& text) override { edit2 = text; }
   std::string WeightRowsText() override { return edit2; }
   void ShowVerdict(bool countsEqual) override;
-
-  void ClearLog() override { log = TLogLines(); }
-  int WeightColumnChoice() override { return column; }
-  void ShowMessage(const std::string& text) override;
-  void SetNormalisationLamp(TColor) override {}
-  void SetTransferLamp(TColor) override {}
-  int TransferMode() override { return mode; }
-  void AppendLogLines(TLogLines&& lines) override;
-  void SetSaveName(const std::string& name) override { saveName = name; }
-  void EnableSave() override {}
-
-  std::string SaveName() override { return saveName; }
-  void StoreLogLines(TLineSink& lines) override {
-    log.ForEachLine([&](std::string_view line) { lines.Add(line); });
-  }
-  void ResetWindow() override {}
+  void ShowMessage(const std::string& text);
 };
 
 struct TCycleOptions {
