@@ -19,7 +19,7 @@ void TBatchState::ShowVerdict(bool countsEqual) {
               edit2.c_str(), countsEqual ? kCountsEqualText : kCountsDifferText);
 }
 
-void TBatchState::ShowMessage(const std::string& text) {
+void TBatchState::ShowMessage(const std::string& text) const {
   if (quiet) return;
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);

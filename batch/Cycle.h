@@ -26,7 +26,7 @@ struct TBatchState : TRowCountCheckControls {
   void SetWeightRows(const std::string& text) override { edit2 = text; }
   std::string WeightRowsText() override { return edit2; }
   void ShowVerdict(bool countsEqual) override;
-  void ShowMessage(const std::string& text);
+  void ShowMessage(const std::string& text) const;
 };
 
 struct TCycleOptions {
