@@ -76,6 +76,8 @@ bool ReadJournal(const TSaveFolder& merged, TJournal& journal) {
   bool present = false;
   const platform::TStatus read = merged.folder.ReadSmallFile(kJournalName, text, present);
   if (!present) return false;
+  if (!read.Ok() && !read.IsUnsupported())
+    RaiseCreateError(merged.Path(kJournalName), read.Reason());
   if (!read.Ok() || !ParseJournal(text, journal)) {
     RaiseCreateError(merged.Path(kJournalName),
                      "Ez nem a program mentési naplója, ezért a program nem nyúl hozzá. "

@@ -51,7 +51,7 @@ platform::TStatus WriteJournal(const TJournal& journal, platform::TFolder& folde
 // The journal an earlier save left in the merged file's folder, if any. One
 // that is not a regular file or is a link, or that ParseJournal refuses, is
 // never acted on: it raises the creation error of the journal, which says
-// to move it away.
+// to move it away (one that cannot be read, with the system's words).
 bool ReadJournal(const TSaveFolder& merged, TJournal& journal);
 
 // Where the recovery stopped: the failure and the whole name of the file

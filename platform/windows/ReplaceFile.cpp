@@ -258,7 +258,7 @@ TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool
       (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
           0 ||
       information.nFileSizeHigh != 0 || information.nFileSizeLow >= (1u << 20)) {
-    read = FromError(ERROR_INVALID_DATA);
+    read = TStatus::Unsupported();
   }
   char block[4096];
   while (read.Ok()) {
