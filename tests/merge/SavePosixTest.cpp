@@ -174,9 +174,10 @@ TEST_F(SavePairTest, AKillAtAnyStepOfARecoveryIsReplayedToTheSameEnd) {
         ASSERT_TRUE(Killed(SaveInAProcess(folder, "p.txt", std::to_string(at)))) << what;
         const int second = SaveInAProcess(folder, "r.txt", "r" + std::to_string(recoveryAt));
         if (ExitStatus(second) == 3) {  // the recovery went to its end
-          // Killed after its journal was written, the first save leaves
-          // one: its recovery has steps, each of which was killed at.
-          EXPECT_TRUE(at == 0 || recoveryAt > 0) << what << ": no step of a recovery";
+          // Killed after its journal took its name (steps 0 and 1 write
+          // and rename it), the first save leaves one: its recovery has
+          // steps, each of which was killed at.
+          EXPECT_TRUE(at <= 1 || recoveryAt > 0) << what << ": no step of a recovery";
           break;
         }
         ASSERT_TRUE(Killed(second)) << what;
