@@ -195,23 +195,28 @@ TSaveOutcome SavePair(const std::string& programFolder, const std::string& saveN
                       pair.merged.NewTemporaryName(taken), outcome.mergedReplaced};
     journal.log = {pair.log.name, pair.log.NewTemporaryName(taken),
                    pair.log.NewTemporaryName(taken), outcome.logReplaced};
-    if (const platform::TStatus written =
-            MakeStep(steps, TStep::kJournal, pair.merged.Path(),
-                     [&] { return WriteJournal(journal, pair.merged.folder); });
+    bool renamed = false;
+    if (const TStepFailure written = WriteJournal(journal, pair.merged, steps, renamed);
         !written.Ok()) {
-      RaiseCreateError(pair.merged.Path(), written.Reason());
+      if (renamed) Recover(journal, pair, steps);  // the hot journal stands: nothing to undo yet
+      RaiseCreateError(written.path, written.status.Reason());
     }
+    renamed = false;
     try {
       WriteAndReplace(writeMerged, writeLog, journal, pair, io, steps, options);
       TJournal committed = journal;
       committed.committed = true;
-      WriteStep(steps, TStep::kJournal, pair.merged.Path(),
-                [&] { return WriteJournal(committed, pair.merged.folder); });
-      journal = committed;  // the commit point
+      const TStepFailure written = WriteJournal(committed, pair.merged, steps, renamed);
+      // The commit point is the committed journal's rename on disk: once it
+      // is made, the save is never undone, whatever follows; where the
+      // folder's sync fails, the journal stays committed, the next save
+      // finishes it, and this save reports the error.
+      if (!written.Ok()) RaiseWriteError(written.path, written.status.Reason());
+      journal = committed;
     } catch (...) {
       // Back to the previous pair; where a step of that fails, the journal
       // stays for the next save, and this save's error is the one shown.
-      Recover(journal, pair, steps);
+      if (!renamed) Recover(journal, pair, steps);
       throw;
     }
     // The kept names go; one that cannot stays in the committed journal

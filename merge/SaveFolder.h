@@ -34,6 +34,7 @@ struct TSaveFolder {
 
   std::string Path(const std::string& entry) const { return shown + entry; }
   std::string Path() const { return shown + name; }
+  std::string FolderPath() const { return shown.substr(0, shown.size() - 1); }
   // A new name of the temporaries' form, in use neither here nor in `taken`
   // (the names picked already), added to `taken`.
   std::string NewTemporaryName(std::vector<std::string>& taken) const;

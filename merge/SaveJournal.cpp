@@ -59,16 +59,28 @@ bool ParseJournal(const std::string& text, TJournal& journal) {
   return journal.log.name == journal.merged.name + ".log";
 }
 
-platform::TStatus WriteJournal(const TJournal& journal, platform::TFolder& folder) {
+TStepFailure WriteJournal(const TJournal& journal, TSaveFolder& merged, TSaveSteps& steps,
+                          bool& renamed) {
+  platform::TFolder& folder = merged.folder;
+  const std::string next = merged.Path(kJournalNewName);
   // A next text left by a save killed while it wrote one goes first.
-  platform::TStatus written = folder.Remove(kJournalNewName);
-  if (written.Ok()) written = folder.WriteSmallFile(kJournalNewName, journal.Text());
-  if (written.Ok()) written = folder.Rename(kJournalNewName, kJournalName);
+  platform::TStatus written = MakeStep(steps, TStep::kJournal, next, [&] {
+    platform::TStatus made = folder.Remove(kJournalNewName);
+    return made.Ok() ? folder.WriteSmallFile(kJournalNewName, journal.Text()) : made;
+  });
   if (!written.Ok()) {
     folder.Remove(kJournalNewName);  // never a next text left behind
-    return written;
+    return {written, next};
   }
-  return folder.Sync();
+  written = MakeStep(steps, TStep::kJournalRename, merged.Path(kJournalName),
+                     [&] { return folder.Rename(kJournalNewName, kJournalName); });
+  if (!written.Ok()) {
+    folder.Remove(kJournalNewName);
+    return {written, merged.Path(kJournalName)};
+  }
+  renamed = true;
+  written = MakeStep(steps, TStep::kSyncFolder, merged.FolderPath(), [&] { return folder.Sync(); });
+  return {written, merged.FolderPath()};
 }
 
 bool ReadJournal(const TSaveFolder& merged, TJournal& journal) {
@@ -76,6 +88,8 @@ bool ReadJournal(const TSaveFolder& merged, TJournal& journal) {
   bool present = false;
   const platform::TStatus read = merged.folder.ReadSmallFile(kJournalName, text, present);
   if (!present) return false;
+  if (!read.Ok() && !read.IsUnsupported())
+    RaiseCreateError(merged.Path(kJournalName), read.Reason());
   if (!read.Ok() || !ParseJournal(text, journal)) {
     RaiseCreateError(merged.Path(kJournalName),
                      "Ez nem a program mentési naplója, ezért a program nem nyúl hozzá. "

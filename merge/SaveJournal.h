@@ -45,13 +45,10 @@ struct TJournal {
 // file's and its log's, neither of them the program's own.
 bool ParseJournal(const std::string& text, TJournal& journal);
 
-// `journal` as the merged folder's journal, written whole.
-platform::TStatus WriteJournal(const TJournal& journal, platform::TFolder& folder);
-
 // The journal an earlier save left in the merged file's folder, if any. One
 // that is not a regular file or is a link, or that ParseJournal refuses, is
 // never acted on: it raises the creation error of the journal, which says
-// to move it away.
+// to move it away (one that cannot be read, with the system's words).
 bool ReadJournal(const TSaveFolder& merged, TJournal& journal);
 
 // Where the recovery stopped: the failure and the whole name of the file
@@ -61,5 +58,14 @@ struct TStepFailure {
   std::string path;
   bool Ok() const { return status.Ok(); }
 };
+
+// `journal` as the merged folder's journal, written whole: its next text
+// written and synced, renamed onto the journal, the folder synced. Each
+// failure names the file (or folder) it was about. `renamed` is set once
+// the rename was made: from then on the journal on disk says what
+// `journal` says, even where the folder's sync fails (a rename that fails
+// changes nothing).
+TStepFailure WriteJournal(const TJournal& journal, TSaveFolder& merged, TSaveSteps& steps,
+                          bool& renamed);
 
 TStepFailure Recover(const TJournal& journal, TSavePair& pair, TSaveSteps& steps);

@@ -10,14 +10,15 @@
 class TSaveSteps {
  public:
   enum class TStep {
-    kJournal,     // the journal written whole, hot or committed
-    kFinish,      // a new file's last bytes synced and the file closed
-    kLink,        // the file a new one replaces given a second name
-    kMove,        // that file moved to that name (no second names here)
-    kSyncFolder,  // a folder's entries synced
-    kReplace,     // a new file renamed onto its target
-    kPutBack,     // a kept file renamed back onto its name
-    kRemove,      // a name removed: a new file, a temporary, a kept name, the journal
+    kJournal,        // the journal's next text written whole, hot or committed
+    kJournalRename,  // that text renamed onto the journal (its folder synced next)
+    kFinish,         // a new file's last bytes synced and the file closed
+    kLink,           // the file a new one replaces given a second name
+    kMove,           // that file moved to that name (no second names here)
+    kSyncFolder,     // a folder's entries synced
+    kReplace,        // a new file renamed onto its target
+    kPutBack,        // a kept file renamed back onto its name
+    kRemove,         // a name removed: a new file, a temporary, a kept name, the journal
   };
   virtual ~TSaveSteps() = default;
   // Runs before each step; a failure returned stands for the step's own

@@ -52,13 +52,15 @@ class TFolder {
   // `name` removed, with what this layer writes beside a new file of that
   // name (see TNewFile::Create).
   TStatus RemoveNewFile(const std::string& name);
-  // A new file `name` (nothing may stand there) of `bytes`, owner-only (and
-  // hidden on Windows), synced and closed; removed again when any of it
-  // fails. The folder is not synced.
+  // A new file `name` (nothing may stand there) of `bytes`, synced and
+  // closed; removed again when any of it fails. Created owner-only, then
+  // readable by exactly those who may write the folder (hidden on Windows).
+  // The folder is not synced.
   TStatus WriteSmallFile(const std::string& name, const std::string& bytes);
   // The bytes of the small file at `name`. Nothing there: `present` false
-  // and no failure. A link, anything but a regular file, a file of a
-  // megabyte or more, or one that cannot be read: a failure.
+  // and no failure. A link, anything but a regular file, or a file of a
+  // megabyte or more: TStatus::Unsupported(). One that cannot be read: the
+  // system's words.
   TStatus ReadSmallFile(const std::string& name, std::string& bytes, bool& present) const;
 
   struct TImpl;

@@ -152,7 +152,13 @@ TStatus TFolder::WriteSmallFile(const std::string& name, const std::string& byte
   bool written = file.open(QIODevice::WriteOnly) &&
                  file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
                      static_cast<qint64>(bytes.size());
-  written = written && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  // Readable by those who may write the folder, as far as Qt tells them.
+  const QFileDevice::Permissions folder = QFile::permissions(QtName(impl_->folder)) &
+                                          (QFileDevice::WriteGroup | QFileDevice::WriteOther);
+  QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if ((folder & QFileDevice::WriteGroup) != 0) mode |= QFileDevice::ReadGroup;
+  if ((folder & QFileDevice::WriteOther) != 0) mode |= QFileDevice::ReadOther;
+  written = written && file.setPermissions(mode);
   if (written && file.commit()) return {};
   const QString reason = file.errorString();
   file.cancelWriting();
@@ -167,12 +173,10 @@ TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool
   const fs::file_status status = fs::symlink_status(path, error);
   present = fs::exists(status);
   if (!present) return {};
-  if (!fs::is_regular_file(status))
-    return FromErrorCode(std::make_error_code(std::errc::invalid_argument));
+  if (!fs::is_regular_file(status)) return TStatus::Unsupported();
   QFile file(QtName(path));
   if (!file.open(QIODevice::ReadOnly)) return TStatus::Failed(file.errorString().toStdString());
-  if (file.size() >= (1 << 20))
-    return FromErrorCode(std::make_error_code(std::errc::invalid_argument));
+  if (file.size() >= (1 << 20)) return TStatus::Unsupported();
   bytes = file.readAll().toStdString();
   if (file.error() != QFileDevice::NoError)
     return TStatus::Failed(file.errorString().toStdString());

@@ -37,7 +37,7 @@ mode_t PolicyMode(mode_t folder) {
 }
 
 // A lock file's mode: read and write for exactly those who may write the
-// folder.
+// folder (a journal's: read).
 mode_t LockMode(mode_t folder) {
   if ((folder & S_IWOTH) != 0) return 0666;
   if ((folder & S_IWGRP) != 0) return 0660;
@@ -185,6 +185,9 @@ TStatus TFolder::WriteSmallFile(const std::string& name, const std::string& byte
       ::openat(impl_->fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return TStatus::FromErrno(errno);
   TStatus written = WriteAll(fd, bytes.data(), bytes.size());
+  if (written.Ok() && ::fchmod(fd, LockMode(impl_->mode) & 0644) != 0) {
+    written = TStatus::FromErrno(errno);
+  }
   if (written.Ok() && ::fsync(fd) != 0) written = TStatus::FromErrno(errno);
   if (::close(fd) != 0 && written.Ok() && errno != EINTR) written = TStatus::FromErrno(errno);
   if (!written.Ok()) Remove(name);
@@ -197,6 +200,7 @@ TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool
   const int fd = ::openat(impl_->fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     present = errno != ENOENT;
+    if (errno == ELOOP) return TStatus::Unsupported();  // a link
     return present ? TStatus::FromErrno(errno) : TStatus();
   }
   struct stat status {};
@@ -204,7 +208,7 @@ TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool
   if (::fstat(fd, &status) != 0) {
     read = TStatus::FromErrno(errno);
   } else if (!S_ISREG(status.st_mode) || status.st_size >= (1 << 20)) {
-    read = TStatus::FromErrno(EINVAL);
+    read = TStatus::Unsupported();
   }
   char block[4096];
   while (read.Ok()) {

@@ -244,7 +244,14 @@ TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool
   present = true;
   std::wstring path;
   if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
-  // The link itself, if one stands there, which is then refused.
+  // A folder or a link is refused before it is opened (a folder cannot be
+  // opened as a file: "Access denied").
+  const DWORD attributes = AttributesAt(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return TStatus::Unsupported();
+  }
+  // The link itself, should one take the name meanwhile, which is then refused.
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -258,7 +265,7 @@ TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool
       (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
           0 ||
       information.nFileSizeHigh != 0 || information.nFileSizeLow >= (1u << 20)) {
-    read = FromError(ERROR_INVALID_DATA);
+    read = TStatus::Unsupported();
   }
   char block[4096];
   while (read.Ok()) {

@@ -130,11 +130,14 @@ class SavePairTest : public SaveTest {
     return error == "no error" ? std::string() : error;
   }
 
-  // The step at which the journal says committed: the second journal step.
+  // The commit point: the step that renames the committed journal onto the
+  // journal's name. A step failing after it leaves the new pair; the
+  // folder's sync right after it fails the save all the same.
   static int CommitStep(const std::vector<TSaveSteps::TStep>& made) {
-    int journals = 0;
+    int renames = 0;
     for (std::size_t i = 0; i < made.size(); ++i) {
-      if (made[i] == TSaveSteps::TStep::kJournal && ++journals == 2) return static_cast<int>(i);
+      if (made[i] == TSaveSteps::TStep::kJournalRename && ++renames == 2)
+        return static_cast<int>(i);
     }
     return std::numeric_limits<int>::max();
   }

@@ -174,9 +174,10 @@ TEST_F(SavePairTest, AKillAtAnyStepOfARecoveryIsReplayedToTheSameEnd) {
         ASSERT_TRUE(Killed(SaveInAProcess(folder, "p.txt", std::to_string(at)))) << what;
         const int second = SaveInAProcess(folder, "r.txt", "r" + std::to_string(recoveryAt));
         if (ExitStatus(second) == 3) {  // the recovery went to its end
-          // Killed after its journal was written, the first save leaves
-          // one: its recovery has steps, each of which was killed at.
-          EXPECT_TRUE(at == 0 || recoveryAt > 0) << what << ": no step of a recovery";
+          // Killed after its journal took its name (steps 0 and 1 write
+          // and rename it), the first save leaves one: its recovery has
+          // steps, each of which was killed at.
+          EXPECT_TRUE(at <= 1 || recoveryAt > 0) << what << ": no step of a recovery";
           break;
         }
         ASSERT_TRUE(Killed(second)) << what;
@@ -274,7 +275,8 @@ TEST_F(SaveTest, TemporariesAreOwnerOnlyUntilWhole) {
 // Two operators of no common group saving into folders anyone may write:
 // the lock file the first one's save made is one the second can open, so
 // both save (before, it was 0660, and every other user failed with
-// "Permission denied" for good). A log folder such a user may not write
+// "Permission denied" for good), and so is the journal of a save of the
+// first one that was killed. A log folder such a user may not write
 // fails as the log file's creation error, not the merged file's.
 TEST_F(SaveTest, TwoUsersSaveIntoFoldersAnyoneMayWrite) {
 #if OXBELT_PLATFORM_PORTABLE
@@ -293,6 +295,19 @@ TEST_F(SaveTest, TwoUsersSaveIntoFoldersAnyoneMayWrite) {
   EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "second.txt", "-1", -1, 65533, &output)), 0)
       << output;
   EXPECT_EQ(FileBytes(Log("second.txt.log")), "new\r\n");
+
+  // The first one's save killed with its temporaries written: its journal
+  // is readable by the second (before, it was the first one's alone, and
+  // every other save failed on it), whose save recovers it.
+  ASSERT_TRUE(Killed(SaveInAProcess(folder, "first.txt", "3", -1, 65534)));
+  ASSERT_EQ(::lstat((folder + "Osszefuzott/" + kJournalName).c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
+  EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "second.txt", "-1", -1, 65533, &output)), 0)
+      << output;
+  EXPECT_EQ(Entries("Osszefuzott"),
+            (QStringList{QStringLiteral("first.txt"), QStringLiteral("second.txt")}));
+  EXPECT_EQ(Entries("log"),
+            (QStringList{QStringLiteral("first.txt.log"), QStringLiteral("second.txt.log")}));
 
   ASSERT_EQ(::chmod((folder + "log").c_str(), 0755), 0);
   EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "third.txt", "-1", -1, 65533, &output)), 1);

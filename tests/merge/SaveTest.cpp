@@ -459,17 +459,20 @@ TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
         break;
       }
       const std::string what = disk.failed + (withOldPair ? " over the old pair" : "");
-      if (at > CommitStep(disk.made)) {
-        EXPECT_EQ(error, "") << what;
+      const int commit = CommitStep(disk.made);
+      if (at > commit) {
+        // Only the committed journal's folder sync is an error here.
+        EXPECT_EQ(error.empty(), at - 1 > commit) << what;
         EXPECT_EQ(Pair(), "new") << what;
         ExpectOnlyThePairAfterAnotherSave(true, what);
         continue;
       }
       EXPECT_EQ(Pair(), withOldPair ? "old" : "none") << what;
-      const bool aboutLog = disk.failed.find(Log("p.txt.log")) != std::string::npos;
+      // The hot journal's three steps (written, renamed, its folder synced)
+      // fail as the journal's creation, each naming its own file.
       EXPECT_EQ(error,
-                std::string(at == 0 ? "Unable to create file \"" : "Unable to write file \"") +
-                    (aboutLog ? Log("p.txt.log") : Merged("p.txt")) + "\": " + std::strerror(EIO))
+                std::string(at < 3 ? "Unable to create file \"" : "Unable to write file \"") +
+                    disk.failedPath + "\": " + std::strerror(EIO))
           << what;
       EXPECT_FALSE(state.reset) << what;
       const QStringList pair = withOldPair ? QStringList{QStringLiteral("p.txt")} : QStringList();
@@ -478,11 +481,11 @@ TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
       EXPECT_EQ(Entries("Osszefuzott"), pair) << what << ": no temporary, no journal left";
       EXPECT_EQ(Entries("log"), logs) << what;
     }
-    // The journal, two files' syncs, two second names (with an old pair),
-    // two folders synced, the two renames, two folders synced, the
-    // committed journal; then two kept names removed, two folders synced,
-    // the journal removed.
-    EXPECT_EQ(at, withOldPair ? 17 : 15);
+    // The journal (written, renamed, its folder synced), two files' syncs,
+    // two second names (with an old pair), two folders synced, the two
+    // renames, two folders synced, the committed journal (three steps);
+    // then two kept names removed, two folders synced, the journal removed.
+    EXPECT_EQ(at, withOldPair ? 21 : 19);
   }
 }
 
@@ -507,8 +510,9 @@ TEST_F(SavePairTest, ARecoveryThatFailsIsFinishedByTheNextSave) {
         }
         const std::string what = std::to_string(at) + "+" + std::to_string(recoveryAt) + " " +
                                  disk.failed + (withOldPair ? " over the old pair" : "");
-        const bool saved = at > CommitStep(disk.made);
-        EXPECT_EQ(error.empty(), saved) << what;
+        const int commit = CommitStep(disk.made);
+        const bool saved = at > commit;
+        EXPECT_EQ(error.empty(), at - 1 > commit) << what;
         ExpectOnlyThePairAfterAnotherSave(saved || withOldPair, what);
         EXPECT_EQ(Pair(), saved ? "new" : withOldPair ? "old" : "none") << what;
       }
@@ -548,8 +552,9 @@ TEST_F(SavePairTest, FailuresFromAnyStepOnLeaveAWholePair) {
         const std::string what = "failing from " + disk.failed +
                                  (hardLinks ? "" : ", no hard links") +
                                  (oneFolder ? ", one folder" : "");
-        const bool saved = from > CommitStep(disk.made);
-        EXPECT_EQ(error.empty(), saved) << what;
+        const int commit = CommitStep(disk.made);
+        const bool saved = from > commit;
+        EXPECT_EQ(error.empty(), from - 1 > commit) << what;
         ExpectOnlyThePairAfterAnotherSave(true, what);
         EXPECT_EQ(Pair(), saved ? "new" : "old") << what;
       }

@@ -20,7 +20,8 @@ class TSteppedDisk : public TSaveSteps {
   bool noHardLinks = false;  // a file system without second names of a file
   int error = EIO;
   int steps = 0;
-  std::string failed;  // "step path" of the first step that failed
+  std::string failed;      // "step path" of the first step that failed
+  std::string failedPath;  // its path
   TStep failedStep = TStep::kJournal;
   std::vector<TStep> made;  // every step asked for, in order
 
@@ -38,6 +39,7 @@ class TSteppedDisk : public TSaveSteps {
     if (failed.empty()) {
       failedStep = what;
       failed = std::to_string(static_cast<int>(what)) + " " + path;
+      failedPath = path;
     }
     return platform::TStatus::FromErrno(error);
   }
