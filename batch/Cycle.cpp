@@ -116,28 +116,34 @@ class TCycle {
 
   // The first two records, kept for the save's name.
   void Peek(TTextFileStream& stream) {
-    fileInQuestion_ = options_.karvon;
     std::string_view line;
-    while (peeked_.size() < 2 && stream.Next(line)) peeked_.emplace_back(line);
-    fileInQuestion_.clear();
+    while (peeked_.size() < 2 && Next(stream, line)) peeked_.emplace_back(line);
   }
 
-  // The records to their end, each counted and given to `take`; a read
-  // error is the Karvon file's.
+  // The next record; a read error is the Karvon file's (a write error met
+  // meanwhile is no file's of the command line).
+  bool Next(TTextFileStream& stream, std::string_view& line) {
+    try {
+      return stream.Next(line);
+    } catch (...) {
+      fileInQuestion_ = options_.karvon;
+      throw;
+    }
+  }
+
+  // The records to their end, each counted and given to `take`.
   template <typename Take>
   void Pass(TTextFileStream& stream, Take take) {
-    fileInQuestion_ = options_.karvon;
-    std::string_view line;
     for (const std::string& kept : peeked_) {
       ++records_;
       take(kept);
     }
     peeked_.clear();
-    while (stream.Next(line)) {
+    std::string_view line;
+    while (Next(stream, line)) {
       ++records_;
       take(line);
     }
-    fileInQuestion_.clear();
   }
 
   // A pass without a save, to meet the error the cycle stops at.
