@@ -14,75 +14,18 @@
 #include <utility>
 #include <vector>
 
+#include "batch/Cycle.h"
 #include "batch/RawArguments.h"
-#include "merge/RowCountCheck.h"
 #include "merge/Save.h"
-#include "merge/Transfer.h"
-#include "merge/WeightReset.h"
 #include "platform/CommandLine.h"
-#include "records/KarvonLoading.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileNames.h"
-#include "toolkit/FileWriter.h"
-#include "toolkit/InParallel.h"
 #include "toolkit/ProgramFolder.h"
-#include "toolkit/Table.h"
 #include "toolkit/Version.h"
-#include "weights/WeightCsv.h"
 
 namespace {
 
 enum TExit { kSaved = 0, kError = 1, kUsage = 2, kCountsDiffer = 3 };
-
-// The window's edits, as plain texts.
-struct TBatchState : TRowCountCheckControls, TTransferControls, TSaveControls {
-  std::string testRows = kDefaultTestRowsText;  // LabeledEdit3
-  std::string edit1, edit2;
-  bool equal = false;
-  int column = -1;       // RadioGroup2
-  int mode = 0;          // RadioGroup1
-  std::string saveName;  // LabeledEdit4
-  TLogLines log;         // Memo1
-  bool quiet = false;    // the counts, the verdict and the save message left out
-
-  std::string TestRowsText() override { return testRows; }
-  void SetRecordsLessTestRows(const std::string& text) override { edit1 = text; }
-  std::string RecordsLessTestRowsText() override { return edit1; }
-  void SetWeightRows(const std::string& text) override { edit2 = text; }
-  std::string WeightRowsText() override { return edit2; }
-  void ShowVerdict(bool countsEqual) override {
-    equal = countsEqual;
-    if (quiet) return;
-    std::printf("Karvon sorok (tesztsorok nélkül): %s\nCSV sorok: %s\n%s\n", edit1.c_str(),
-                edit2.c_str(), countsEqual ? kCountsEqualText : kCountsDifferText);
-  }
-
-  void ClearLog() override { log = TLogLines(); }
-  int WeightColumnChoice() override { return column; }
-  void ShowMessage(const std::string& text) override {
-    if (quiet) return;
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-  }
-  void SetNormalisationLamp(TColor) override {}
-  void SetTransferLamp(TColor) override {}
-  int TransferMode() override { return mode; }
-  void AppendLogLines(TLogLines&& lines) override {
-    if (log.Count() == 0) {
-      log = std::move(lines);
-    } else {
-      log.Append(lines);
-    }
-  }
-  void SetSaveName(const std::string& name) override { saveName = name; }
-  void EnableSave() override {}
-
-  std::string SaveName() override { return saveName; }
-  void StoreLogLines(TLineSink& lines) override {
-    log.ForEachLine([&](std::string_view line) { lines.Add(line); });
-  }
-  void ResetWindow() override {}
-};
 
 constexpr const char* kProgram = "oxbelt-batch";
 
@@ -289,32 +232,20 @@ static int RunBatch(int argc, char** argv) {
     }
   }
 
-  TTable records, weights;
-  std::string fileInQuestion;  // while one file is read, the one an error is about
+  TCycleOptions cycle;
+  cycle.karvon = files[0];
+  cycle.csv = files[1];
+  cycle.folder = folder;
+  cycle.reset = parser.isSet(reset);
+  cycle.requireEqualCounts = parser.isSet(requireEqual);
+  if (parser.isSet(name)) cycle.name = RawValue(raw, "name", parser.value(name));
+  cycle.saving.replaceExisting = !parser.isSet(noClobber);
+  std::string fileInQuestion;  // the file an error is about, where one is meant
   try {
-    // The two files are read at once, on two cores (or one after the other
-    // when no thread can be had); their errors are reported in the window's
-    // order, the Karvon file's first.
-    auto csv = StartInParallel([&] { AppendWeightCsv(files[1], weights); });
-    fileInQuestion = files[0];
-    try {
-      LoadKarvonFile(files[0], records);
-    } catch (...) {
-      csv.wait();
-      throw;
-    }
-    fileInQuestion = files[1];
-    csv.get();
-    fileInQuestion.clear();
-    RunRowCountCheck(records, weights, state);
-    if (!state.equal && parser.isSet(requireEqual)) return kCountsDiffer;
-    if (parser.isSet(reset)) ResetWeights(records);
-    RunTransfer(records, weights, state);
-    if (parser.isSet(name)) state.saveName = RawValue(raw, "name", parser.value(name));
-    TSaveOptions saving;
-    saving.replaceExisting = !parser.isSet(noClobber);
+    TSaveOutcome saved;
+    if (RunCycle(cycle, state, saved, fileInQuestion) == TCycleEnd::kCountsDiffer)
+      return kCountsDiffer;
     const TSavePaths paths = SavePaths(folder, state.saveName);
-    const TSaveOutcome saved = RunSave(records, folder, state, saving);
     if (saved.mergedReplaced) ReportReplaced(paths.merged);
     if (saved.logReplaced) ReportReplaced(paths.log);
   } catch (const std::exception& error) {

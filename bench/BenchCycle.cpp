@@ -235,6 +235,7 @@ struct TSummary {
   long long records = 0;
   double inputMiB = 0, floor = 0, floorSynced = 0, window = 0, batch = 0;
   double windowPeak = 0, batchPeak = 0;  // as ratios to the inputs' size
+  double csvMiB = 0;                     // the batch's memory aim is the CSV's twice and 64 MiB
   std::string lookUp;
   bool ok = false;
 };
@@ -242,17 +243,17 @@ constexpr const char* kSummaryTag = "@summary";
 
 std::string SummaryLine(const TSummary& s) {
   char line[512];
-  std::snprintf(line, sizeof line, "%s %s %lld %.6f %.6f %.6f %.6f %.6f %.6f %.6f %s\n",
+  std::snprintf(line, sizeof line, "%s %s %lld %.6f %.6f %.6f %.6f %.6f %.6f %.6f %s %.6f\n",
                 kSummaryTag, s.shape.c_str(), s.records, s.inputMiB, s.floor, s.floorSynced,
-                s.window, s.batch, s.windowPeak, s.batchPeak, s.lookUp.c_str());
+                s.window, s.batch, s.windowPeak, s.batchPeak, s.lookUp.c_str(), s.csvMiB);
   return line;
 }
 
 bool ParseSummary(const std::string& line, TSummary& s) {
   char shape[64], lookUp[16];
-  if (std::sscanf(line.c_str(), "@summary %63s %lld %lf %lf %lf %lf %lf %lf %lf %15s", shape,
+  if (std::sscanf(line.c_str(), "@summary %63s %lld %lf %lf %lf %lf %lf %lf %lf %15s %lf", shape,
                   &s.records, &s.inputMiB, &s.floor, &s.floorSynced, &s.window, &s.batch,
-                  &s.windowPeak, &s.batchPeak, lookUp) != 10) {
+                  &s.windowPeak, &s.batchPeak, lookUp, &s.csvMiB) != 11) {
     return false;
   }
   s.shape = shape;
@@ -496,6 +497,7 @@ int Measure(int argc, char** argv, const TArguments& arguments) {
   summary.shape = arguments.shape;
   summary.records = facts.records;
   summary.inputMiB = inputMiB;
+  summary.csvMiB = csvMiB;
   summary.floor = floor;
   summary.floorSynced = floorSynced;
   summary.window = Best(cycles);
@@ -567,18 +569,21 @@ void PrintTables(const std::vector<TSummary>& summaries) {
   }
   std::printf(
       "\n| shape | records | inputs MiB | floor s | floor+fsync s | window cycle s | x floor+fsync "
-      "| batch s | x floor+fsync | window peak x inputs | batch peak x inputs | look-up |\n"
-      "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+      "| batch s | x floor+fsync | window peak x inputs | batch peak x inputs | batch peak MiB "
+      "| CSV x 2 + 64 MiB | look-up |\n"
+      "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
   for (const TSummary& s : summaries) {
     if (!s.ok) {
-      std::printf("| %s | failed | | | | | | | | | | |\n", s.shape.c_str());
+      std::printf("| %s | failed | | | | | | | | | | | | |\n", s.shape.c_str());
       continue;
     }
     std::printf(
-        "| %s | %lld | %.1f | %.3f | %.3f | %.3f | %.1f | %.3f | %.1f | %.2f | %.2f | %s |\n",
+        "| %s | %lld | %.1f | %.3f | %.3f | %.3f | %.1f | %.3f | %.2f | %.2f | %.2f | %.0f | %.0f "
+        "| "
+        "%s |\n",
         s.shape.c_str(), s.records, s.inputMiB, s.floor, s.floorSynced, s.window,
         s.window / s.floorSynced, s.batch, s.batch / s.floorSynced, s.windowPeak, s.batchPeak,
-        s.lookUp.c_str());
+        s.batchPeak * s.inputMiB, 2 * s.csvMiB + 64, s.lookUp.c_str());
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The row-count check: record rows less test rows against weight rows.
 
+#include <cstdint>
 #include <string>
 
 class TTable;
@@ -25,4 +26,7 @@ class TRowCountCheckControls {
 };
 
 void RunRowCountCheck(const TTable& records, const TTable& weights,
+                      TRowCountCheckControls& controls);
+// The same on the two counts (the batch's records are counted as they pass).
+void RunRowCountCheck(std::int64_t recordRows, std::int64_t weightRows,
                       TRowCountCheckControls& controls);

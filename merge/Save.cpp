@@ -1,13 +1,12 @@
 #include "merge/Save.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
+#include <cerrno>
 #include <exception>
 #include <optional>
-#include <sstream>
 #include <vector>
 
+#include "merge/SaveFolder.h"
+#include "merge/SaveJournal.h"
 #include "platform/ReplaceFile.h"
 #include "platform/WindowsNames.h"
 #include "records/KarvonFormat.h"
@@ -19,9 +18,6 @@
 
 const char* const kMergedFolder = "Osszefuzott";
 const char* const kLogFolder = "log";
-const char* const kJournalName = ".oxbelt-journal";
-// The journal's next text, written whole before it takes the journal's name.
-const char* const kJournalUpdateName = ".oxbelt-journal-new";
 
 TSavePaths SavePaths(const std::string& programFolder, const std::string& saveName) {
   const std::string delimiter = PathDelimiter().toStdString();
@@ -52,16 +48,7 @@ void CheckSaveName(const std::string& saveName, const std::string& mergedPath) {
                      "LPT1–LPT9, kiterjesztéssel sem), nem végződhet szóközre vagy pontra, és "
                      "nem tartalmazhatja a < > : \" / \\ | ? * karakterek egyikét sem.");
   }
-  // The names of the save's own files in the folder, in any case: a file
-  // system that ignores case would take either for them.
-  const auto sameName = [&saveName](const char* own) {
-    return saveName.size() == std::strlen(own) &&
-           std::equal(saveName.begin(), saveName.end(), own, [](char a, char b) {
-             return std::tolower(static_cast<unsigned char>(a)) ==
-                    std::tolower(static_cast<unsigned char>(b));
-           });
-  };
-  if (sameName(kJournalName) || sameName(kJournalUpdateName) || sameName(platform::kLockFileName)) {
+  if (IsOwnName(saveName)) {
     RaiseCreateError(mergedPath, "Ezt a nevet a program a saját fájljának tartja fenn.");
   }
 }
@@ -72,331 +59,182 @@ std::string SaveSuccessMessage(const TSavePaths& paths) {
 
 namespace {
 
-// What a save is about to do in one folder: the target, the temporary that
-// is to replace it, and the second name the file replaced keeps until the
-// pair is whole.
-struct TJournalPart {
-  std::string name, temporary, kept;
-  // Once the save puts back: whether this file is to be put back, and
-  // whether the new file took its name where none stood before.
-  bool toPutBack = false, replaced = false;
-};
+using TStep = TSaveSteps::TStep;
 
-// One save's record of its temporaries and of the files it replaces, in the
-// merged file's folder, written and on disk before any temporary is made.
-// A save that does not finish (a kill, a crash, a disk that fails while it
-// puts a file back) leaves it; the next save into the folders reads it
-// first. Until the new files are whole and the files they replace have
-// their second names, the journal says it is being written: the next save
-// puts those back and removes the temporaries. A save that fails once it
-// replaces says so in its journal, and what is to be put back, before it
-// puts back anything: the next save puts back the same (each put-back may
-// be made twice). Otherwise the next save tells from which temporaries are
-// still there whether to complete the pair (both were renamed: the second
-// names go) or to undo it (the merged file was renamed and the log not: the
-// replaced merged file is put back, or the new one removed where there was
-// none).
-struct TJournal {
-  TJournalPart merged, log;  // log.name empty: the log's folder was not open
-  bool writing = false;
-  bool puttingBack = false;
-
-  std::string Text() const {
-    std::string text = "oxbelt-journal 1\n";
-    for (const TJournalPart* part : {&merged, &log}) {
-      text += part->name + '\n' + part->temporary + '\n' + part->kept + '\n';
-    }
-    if (writing) text += "writing\n";
-    if (puttingBack) {
-      text += "put back";
-      for (const TJournalPart* part : {&merged, &log}) {
-        text += ' ';
-        text += part->toPutBack ? '1' : '0';
-        text += part->replaced ? '1' : '0';
-      }
-      text += '\n';
-    }
-    return text + "end\n";
-  }
-  // False for a journal cut short by a crash while it was written (no
-  // temporary was made then).
-  bool Parse(const std::string& text) {
-    std::istringstream lines(text);
-    std::string line;
-    if (!std::getline(lines, line) || line != "oxbelt-journal 1") return false;
-    for (TJournalPart* part : {&merged, &log}) {
-      if (!std::getline(lines, part->name) || !std::getline(lines, part->temporary) ||
-          !std::getline(lines, part->kept)) {
-        return false;
-      }
-    }
-    if (!std::getline(lines, line)) return false;
-    if (line == "writing") {
-      writing = true;
-      if (!std::getline(lines, line)) return false;
-    }
-    if (line.size() == 14 && line.compare(0, 9, "put back ") == 0) {
-      puttingBack = true;
-      merged.toPutBack = line[9] == '1';
-      merged.replaced = line[10] == '1';
-      log.toPutBack = line[12] == '1';
-      log.replaced = line[13] == '1';
-      if (!std::getline(lines, line)) return false;
-    }
-    return line == "end" && !merged.name.empty();
-  }
-};
-
-// The file at `part.name` as it was before the save: the second name put
-// back where it stands (when it is another name of the very file, the
-// rename does nothing and the second name goes), the new file removed where
-// nothing stood before and `part.replaced` says the temporary took the
-// name. Made again after it was made, it does nothing.
-platform::TStatus PutBack(platform::TSaveFolder& folder, const TJournalPart& part) {
-  if (folder.Holds(part.kept)) {
-    if (platform::TStatus renamed = folder.Rename(part.kept, part.name); !renamed.Ok())
-      return renamed;
-    return folder.Remove(part.kept);
-  }
-  if (part.replaced) return folder.Remove(part.name);
-  return {};
+// Whether a file stands under the folder's name; fails for a folder there,
+// a name too long, or (without `replaceExisting`) any file there.
+bool CheckTarget(const TSaveFolder& in, bool replaceExisting) {
+  if (const platform::TStatus target = in.folder.CheckTarget(in.name); !target.Ok())
+    RaiseCreateError(in.Path(), target.Reason());
+  const bool present = in.folder.Holds(in.name);
+  if (present && !replaceExisting) RaiseCreateError(in.Path(), platform::Describe(EEXIST));
+  return present;
 }
 
-// The journal a save left, resolved as above. False when it cannot be now:
-// `failure` then gives the cause, or nothing when the journal names a log
-// folder that is not open (it is left for a later save).
-bool ResolveJournal(platform::TSaveFolder& mergedFolder, platform::TSaveFolder* logFolder,
-                    platform::TStatus& failure) {
-  // A journal's next text not yet under its name: the journal stands whole.
-  mergedFolder.Remove(kJournalUpdateName);
-  std::string text;
-  if (!mergedFolder.ReadSmallFile(kJournalName, text)) return true;
-  TJournal journal;
-  if (journal.Parse(text)) {
-    const bool withLog = !journal.log.name.empty();
-    if (withLog && logFolder == nullptr) return false;
-    const bool mergedWaiting = mergedFolder.Holds(journal.merged.temporary);
-    const bool logWaiting = withLog && logFolder->Holds(journal.log.temporary);
-    // What to put back: once the save put back, as its journal says (its
-    // temporaries tell nothing then: it may have removed some). While it was
-    // writing no new file took a name; otherwise the temporaries tell: the
-    // merged file is renamed first, so while its temporary waits nothing was
-    // replaced, and once it is gone only the merged file was.
-    if (!journal.puttingBack && (journal.writing || mergedWaiting || logWaiting)) {
-      journal.puttingBack = true;
-      journal.merged.toPutBack = journal.log.toPutBack = true;
-      journal.merged.replaced = !journal.writing && !mergedWaiting;
-      journal.log.replaced = false;
-    }
-    if (journal.puttingBack) {
-      if (journal.merged.toPutBack) failure = PutBack(mergedFolder, journal.merged);
-      if (failure.Ok() && withLog && journal.log.toPutBack) {
-        failure = PutBack(*logFolder, journal.log);
-      }
-      if (!failure.Ok()) return false;
-    } else {
-      mergedFolder.Remove(journal.merged.kept);
-      if (withLog) logFolder->Remove(journal.log.kept);
-    }
-    mergedFolder.RemoveTemporary(journal.merged.temporary);
-    if (withLog) logFolder->RemoveTemporary(journal.log.temporary);
-    mergedFolder.Sync();
-    if (withLog) logFolder->Sync();
-  }
-  failure = mergedFolder.Remove(kJournalName);
-  return failure.Ok();
+// A step of writing and replacing the pair, failing as its file's write error.
+template <class TAction>
+void WriteStep(TSaveSteps& steps, TStep step, const std::string& path, const TAction& action) {
+  if (const platform::TStatus made = MakeStep(steps, step, path, action); !made.Ok())
+    RaiseWriteError(path, made.Reason());
 }
 
-// Removes the journal when the save ends, unless the save leaves a pair in
-// between (a file could not be put back): the next save then resolves it.
-class TJournalFile {
- public:
-  explicit TJournalFile(platform::TSaveFolder& folder) : folder_(folder) {}
-  ~TJournalFile() {
-    if (written_ && !keep_) folder_.Remove(kJournalName);
+void SyncPair(TSavePair& pair, TSaveSteps& steps) {
+  WriteStep(steps, TStep::kSyncFolder, pair.merged.Path(),
+            [&] { return pair.merged.folder.Sync(); });
+  if (!pair.oneFolder) {
+    WriteStep(steps, TStep::kSyncFolder, pair.log.Path(), [&] { return pair.log.folder.Sync(); });
   }
-  void Write(const TJournal& journal, const std::string& path, TFileIo& io) {
-    platform::TStatus written = io.BeforeStep(TFileIo::TStep::kJournal, path);
-    if (written.Ok()) written = folder_.WriteSmallFile(kJournalName, journal.Text());
-    written_ = true;  // a part of it may stand
-    if (!written.Ok()) RaiseCreateError(path, written.Reason());
-  }
-  void Keep() { keep_ = true; }
-  // The journal's text replaced by `journal`'s, in one step: a kill leaves
-  // the one or the other.
-  platform::TStatus Update(const TJournal& journal) {
-    platform::TStatus written = folder_.WriteSmallFile(kJournalUpdateName, journal.Text());
-    if (written.Ok()) written = folder_.Rename(kJournalUpdateName, kJournalName);
-    if (written.Ok()) written = folder_.Sync();
-    return written;
-  }
+}
 
- private:
-  platform::TSaveFolder& folder_;
-  bool written_ = false;
-  bool keep_ = false;
-};
+void Finish(TTextFileWriter& file, TSaveSteps& steps) {
+  WriteStep(steps, TStep::kFinish, file.Path(), [] { return platform::TStatus(); });
+  file.Finish();
+}
 
-// The two new files, whole and on disk, replace their targets as a pair:
-// each file replaced keeps a second name until both new ones stand and the
-// folders are synced; a step that fails puts back what was replaced, so
-// that the folders hold the previous pair, and raises that step's error.
-void ReplacePair(TSaveTarget& merged, TSaveTarget& log, bool oneFolder, const TJournal& journal,
-                 TTextFileWriter& mergedFile, TTextFileWriter& logFile, TJournalFile& journalFile,
-                 TFileIo& io) {
-  using TStep = TFileIo::TStep;
-  bool mergedKept = false, logKept = false;
-  bool mergedReplaced = false, logReplaced = false;
-  const auto putBackAll = [&] {
-    // What is to be put back, in the journal first: should the save stop
-    // part-way, the next one finishes it. Where the journal cannot say so,
-    // the one written first stands, and the put-back is made all the same
-    // (the journal goes once everything is put back).
-    TJournal undo = journal;
-    undo.writing = false;
-    undo.puttingBack = true;
-    undo.merged.toPutBack = true;
-    undo.merged.replaced = mergedReplaced && !mergedKept;
-    undo.log.toPutBack = true;
-    undo.log.replaced = logReplaced && !logKept;
-    if (io.BeforeStep(TStep::kJournal, merged.path).Ok()) journalFile.Update(undo);
-    platform::TStatus back = io.BeforeStep(TStep::kPutBack, merged.path);
-    if (back.Ok()) back = PutBack(merged.folder, undo.merged);
-    platform::TStatus logBack = io.BeforeStep(TStep::kPutBack, log.path);
-    if (logBack.Ok()) logBack = PutBack(log.folder, undo.log);
-    // Not all put back: the next save puts back the rest.
-    if (!back.Ok() || !logBack.Ok()) journalFile.Keep();
-    merged.folder.Sync();
-    if (!oneFolder) log.folder.Sync();
-  };
-  // One step about `target`'s file; its failure puts everything back.
-  const auto step = [&](TStep what, TSaveTarget& target, const auto& action) {
-    platform::TStatus done = io.BeforeStep(what, target.path);
-    if (done.Ok()) done = action();
-    if (!done.Ok()) {
-      putBackAll();
-      RaiseWriteError(target.path, done.Reason());
-    }
-  };
-  const auto syncBoth = [&] {
-    step(TStep::kSyncFolder, merged, [&] { return merged.folder.Sync(); });
-    if (!oneFolder) step(TStep::kSyncFolder, log, [&] { return log.folder.Sync(); });
-  };
-  const std::pair<TSaveTarget*, const TJournalPart*> parts[] = {{&merged, &journal.merged},
-                                                                {&log, &journal.log}};
-  for (const auto& part : parts) {
-    TSaveTarget& target = *part.first;
-    const TJournalPart& names = *part.second;
-    if (!target.folder.Holds(names.name)) continue;
-    step(TStep::kKeepAside, target,
-         [&] { return target.folder.KeepAside(names.name, names.kept); });
-    (&target == &merged ? mergedKept : logKept) = true;
-  }
-  syncBoth();  // the second names on disk before anything is replaced
-  TJournal replacing = journal;
-  replacing.writing = false;
-  step(TStep::kJournal, merged, [&] { return journalFile.Update(replacing); });
+// What the hot journal allows: both new files written under their
+// temporaries and on disk; each file they replace given its kept name (a
+// second name of the file, or where the file system has none the file
+// moved there), the folders synced; the two renamed onto their targets, the
+// folders synced again.
+void WriteAndReplace(const std::function<void(TTextFileWriter&)>& writeMerged,
+                     const std::function<void(TLineSink&)>& writeLog, const TJournal& journal,
+                     TSavePair& pair, TFileIo& io, TSaveSteps& steps, const TSaveOptions& options) {
+  // While the merged file's last bytes reach the disk, the log is written.
+  TTextFileWriter mergedFile(pair.merged.folder, pair.merged.name, journal.merged.temporary,
+                             pair.merged.Path(), io);
+  writeMerged(mergedFile);
+  mergedFile.Flush();
+  auto mergedOnDisk = StartInParallel([&] { Finish(mergedFile, steps); });
+  std::optional<TTextFileWriter> logFile;
+  std::exception_ptr logError;
   try {
-    mergedFile.Replace();
-    mergedReplaced = true;
-    logFile.Replace();
-    logReplaced = true;
-  } catch (const EInOutError&) {
-    putBackAll();
-    throw;
+    logFile.emplace(pair.log.folder, pair.log.name, journal.log.temporary, pair.log.Path(), io);
+    writeLog(*logFile);
+    Finish(*logFile, steps);
+  } catch (...) {
+    logError = std::current_exception();
   }
-  syncBoth();
-  if (const platform::TStatus cleaned = io.BeforeStep(TStep::kCleanUp, merged.path);
-      !cleaned.Ok()) {
-    journalFile.Keep();  // the next save removes the second names
-    return;
+  mergedOnDisk.get();  // the merged file's error comes first
+  if (logError) std::rethrow_exception(logError);
+  if (options.beforeReplacing) options.beforeReplacing();
+
+  const std::pair<const TJournalEntry*, TSaveFolder*> entries[] = {{&journal.merged, &pair.merged},
+                                                                   {&journal.log, &pair.log}};
+  for (const auto& each : entries) {
+    const TJournalEntry* entry = each.first;
+    TSaveFolder* in = each.second;
+    if (!entry->stood) continue;
+    const platform::TStatus linked = MakeStep(
+        steps, TStep::kLink, in->Path(), [&] { return in->folder.Link(in->name, entry->kept); });
+    if (!linked.IsUnsupported()) {
+      if (!linked.Ok()) RaiseWriteError(in->Path(), linked.Reason());
+      continue;
+    }
+    WriteStep(steps, TStep::kMove, in->Path(),
+              [&] { return in->folder.Rename(in->name, entry->kept); });
   }
-  merged.folder.Remove(journal.merged.kept);
-  log.folder.Remove(journal.log.kept);
+  SyncPair(pair, steps);  // the kept names on disk before anything is replaced
+  for (TTextFileWriter* file : {&mergedFile, &*logFile}) {
+    WriteStep(steps, TStep::kReplace, file->Path(), [] { return platform::TStatus(); });
+    file->Replace();
+  }
+  SyncPair(pair, steps);  // the new names on disk before the journal says so
 }
 
 }  // namespace
 
-TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
-                     TSaveControls& controls, const TSaveOptions& options) {
-  const std::string saveName = controls.SaveName();
+TSaveOutcome SavePair(const std::string& programFolder, const std::string& saveName,
+                      const std::function<void(TTextFileWriter&)>& writeMerged,
+                      const std::function<void(TLineSink&)>& writeLog,
+                      const TSaveOptions& options) {
   const TSavePaths paths = SavePaths(programFolder, saveName);
   // Never a folder made up: without the program's, there is nowhere to save.
   if (programFolder.empty()) {
     RaiseCreateError(paths.merged, "A program mappája nem állapítható meg.");
   }
   if (!saveName.empty()) CheckSaveName(saveName, paths.merged);
-  TSaveOutcome outcome;
   TFileIo& io = options.io != nullptr ? *options.io : SystemFileIo();
+  TSaveSteps noSeam;
+  TSaveSteps& steps = options.steps != nullptr ? *options.steps : noSeam;
+  const std::string delimiter = PathDelimiter().toStdString();
+  TSaveOutcome outcome;
   {
-    platform::TSaveFolder mergedFolder, logFolder;
-    TSaveTarget merged{mergedFolder, saveName, paths.merged};
-    TSaveTarget log{logFolder, saveName + ".log", paths.log};
-    merged.Open(programFolder + kMergedFolder);
+    TSavePair pair;
+    pair.merged.shown = programFolder + kMergedFolder + delimiter;
+    pair.merged.name = saveName;
+    pair.log.shown = programFolder + kLogFolder + delimiter;
+    pair.log.name = saveName + ".log";
+    if (const platform::TStatus opened = pair.merged.folder.Open(programFolder + kMergedFolder);
+        !opened.Ok()) {
+      RaiseCreateError(pair.merged.Path(), opened.Reason());
+    }
     // The merged file is the first of the pair: an error of its own comes
     // before the log folder's.
-    const platform::TStatus logOpened = logFolder.Open(programFolder + kLogFolder);
-    // Always the merged file's folder first, so that two saves never wait
-    // for each other's second folder. Either folder held by another save
-    // fails the merged file's creation.
-    const bool oneFolder = logOpened.Ok() && logFolder.SameAs(mergedFolder);
-    merged.Lock(options.lockPatience);
-    if (logOpened.Ok() && !oneFolder) log.Lock(options.lockPatience, merged.path);
-    platform::TStatus unresolved;
-    const bool resolved =
-        ResolveJournal(mergedFolder, logOpened.Ok() ? &logFolder : nullptr, unresolved);
-    if (!unresolved.Ok()) RaiseCreateError(merged.path, unresolved.Reason());
-    outcome.mergedReplaced = merged.Check(options.replaceExisting);
-    if (!logOpened.Ok() && !resolved) RaiseCreateError(log.path, logOpened.Reason());
+    const platform::TStatus logOpened = pair.log.folder.Open(programFolder + kLogFolder);
+    pair.logOpened = logOpened.Ok();
+    pair.oneFolder = pair.logOpened && pair.log.folder.SameAs(pair.merged.folder);
+    LockPair(pair, options.lockPatience);
 
+    // What an earlier save left is recovered first, and must be: until it
+    // is, no save into these folders goes on.
+    TJournal left;
+    if (ReadJournal(pair.merged, left)) {
+      if (!pair.logOpened) RaiseCreateError(pair.log.Path(), logOpened.Reason());
+      if (const TStepFailure failed = Recover(left, pair, steps); !failed.Ok())
+        RaiseCreateError(failed.path, failed.status.Reason());
+    }
+    outcome.mergedReplaced = CheckTarget(pair.merged, options.replaceExisting);
+    if (!pair.logOpened) RaiseCreateError(pair.log.Path(), logOpened.Reason());
+    outcome.logReplaced = CheckTarget(pair.log, options.replaceExisting);
+
+    // Hot, before any temporary is made. Four names of the temporaries'
+    // form, none in use and none taken twice (the folders may be one).
     TJournal journal;
-    journal.writing = true;
-    // Four names not in use, none taken twice (the folders may be one).
     std::vector<std::string> taken;
-    const auto pick = [&](const platform::TSaveFolder& in) {
-      std::string name;
-      do {
-        name = FreeTemporaryName(in);
-      } while (std::find(taken.begin(), taken.end(), name) != taken.end());
-      taken.push_back(name);
-      return name;
-    };
-    journal.merged.name = merged.name;
-    journal.merged.temporary = pick(mergedFolder);
-    journal.merged.kept = pick(mergedFolder);
-    if (logOpened.Ok()) {
-      journal.log.name = log.name;
-      journal.log.temporary = pick(logFolder);
-      journal.log.kept = pick(logFolder);
+    journal.merged = {pair.merged.name, pair.merged.NewTemporaryName(taken),
+                      pair.merged.NewTemporaryName(taken), outcome.mergedReplaced};
+    journal.log = {pair.log.name, pair.log.NewTemporaryName(taken),
+                   pair.log.NewTemporaryName(taken), outcome.logReplaced};
+    bool renamed = false;
+    if (const TStepFailure written = WriteJournal(journal, pair.merged, steps, renamed);
+        !written.Ok()) {
+      if (renamed) Recover(journal, pair, steps);  // the hot journal stands: nothing to undo yet
+      RaiseCreateError(written.path, written.status.Reason());
     }
-    TJournalFile journalFile(mergedFolder);
-    journalFile.Write(journal, merged.path, io);
-
-    // The lines go to the file as they are joined. While the merged file's
-    // last bytes reach the disk, the log is written out.
-    TTextFileWriter mergedFile(merged.folder, merged.name, journal.merged.temporary, merged.path,
-                               io);
-    if (!logOpened.Ok()) RaiseCreateError(log.path, logOpened.Reason());
-    outcome.logReplaced = log.Check(options.replaceExisting);
-    WriteMergedLines(records, mergedFile);
-    mergedFile.Flush();
-    auto mergedOnDisk = StartInParallel([&mergedFile] { mergedFile.Finish(); });
-    std::optional<TTextFileWriter> logFile;
-    std::exception_ptr logError;
+    renamed = false;
     try {
-      logFile.emplace(log.folder, log.name, journal.log.temporary, log.path, io);
-      controls.StoreLogLines(*logFile);
-      logFile->Finish();
+      WriteAndReplace(writeMerged, writeLog, journal, pair, io, steps, options);
+      TJournal committed = journal;
+      committed.committed = true;
+      const TStepFailure written = WriteJournal(committed, pair.merged, steps, renamed);
+      // The commit point is the committed journal's rename on disk: once it
+      // is made, the save is never undone, whatever follows; where the
+      // folder's sync fails, the journal stays committed, the next save
+      // finishes it, and this save reports the error.
+      if (!written.Ok()) RaiseWriteError(written.path, written.status.Reason());
+      journal = committed;
     } catch (...) {
-      logError = std::current_exception();
+      // Back to the previous pair; where a step of that fails, the journal
+      // stays for the next save, and this save's error is the one shown.
+      if (!renamed) Recover(journal, pair, steps);
+      throw;
     }
-    mergedOnDisk.get();  // the merged file's error comes first
-    if (logError) std::rethrow_exception(logError);
-
-    if (options.beforeReplacing) options.beforeReplacing();
-    ReplacePair(merged, log, oneFolder, journal, mergedFile, *logFile, journalFile, io);
+    // The kept names go; one that cannot stays in the committed journal
+    // until a later save removes it. The pair is saved either way.
+    Recover(journal, pair, steps);
   }
-  controls.ShowMessage(SaveSuccessMessage(paths));
+  return outcome;
+}
+
+TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
+                     TSaveControls& controls, const TSaveOptions& options) {
+  const std::string saveName = controls.SaveName();
+  // The lines go to the file as they are joined.
+  const TSaveOutcome outcome = SavePair(
+      programFolder, saveName,
+      [&records](TTextFileWriter& file) { WriteMergedLines(records, file); },
+      [&controls](TLineSink& lines) { controls.StoreLogLines(lines); }, options);
+  controls.ShowMessage(SaveSuccessMessage(SavePaths(programFolder, saveName)));
   controls.ResetWindow();
   return outcome;
 }

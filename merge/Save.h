@@ -2,22 +2,24 @@
 // Saving: the record table as the merged file into "Osszefuzott", the
 // transfer log into "log", both beside the program.
 //
-// The two files are saved as a pair. Saves into one pair of folders wait for
-// each other (a few seconds at most); both new files are written and on disk
-// before either replaces anything, then the two replace their targets back
-// to back and the folders' entries are synced. A failure at any step leaves
-// both previous files (put back where one was replaced already), and a save
-// that was killed part-way is completed or undone by the next save into the
-// folders before it does anything else: the pair is never left mixed. A
-// save removes no file but its own temporaries and the pair it replaces.
+// The two files are saved as a pair, under a journal (merge/SaveJournal.h).
+// Saves into one pair of folders wait for each other (five seconds at most,
+// for both folders); both new files are written and on disk before either
+// replaces anything, each file replaced keeps a second name until the new
+// pair stands, and a failure at any step, or a kill, is undone by the one
+// recovery: the pair is never left mixed. A save removes no file but its
+// own temporaries, its kept names and the pair it replaces.
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "merge/SaveSteps.h"
+
 class TTable;
 class TLineSink;
+class TTextFileWriter;
 
 extern const char* const kMergedFolder;
 extern const char* const kLogFolder;
@@ -32,7 +34,8 @@ TSavePaths SavePaths(const std::string& programFolder, const std::string& saveNa
 
 // Refuses a save name that would write outside the two folders or another
 // file than named: a path delimiter, a NUL or other control byte, "." or "..",
-// or the name of a file of the save's own (its journal, its lock); on Windows
+// or the name of a file of the save's own (its journal, its lock, the form
+// of its temporaries, in any case); on Windows
 // also a device name, a ":", a trailing blank or dot, and the characters
 // Windows refuses in names (platform/WindowsNames.h).
 // Raises the file-creation error for `mergedPath`.
@@ -63,7 +66,10 @@ struct TSaveOptions {
   std::function<void()> beforeReplacing;
   // What both files are written through; the system's files when none.
   TFileIo* io = nullptr;
-  // How long the save waits for another that holds either folder.
+  // What runs before each step; nothing when none.
+  TSaveSteps* steps = nullptr;
+  // How long the save waits, for both folders together, for another save
+  // that holds them.
   std::chrono::milliseconds lockPatience{5000};
 };
 
@@ -73,7 +79,17 @@ struct TSaveOutcome {
   bool logReplaced = false;
 };
 
-// The whole click of "Mentés". A file that cannot be created or written ends
-// it: neither file replaces its previous one, no message, no reset.
+// The pair `saveName` saved into the two folders of `programFolder`:
+// `writeMerged` writes the merged file's bytes into its temporary (as they
+// come, for a caller that streams them), `writeLog` the log's lines into
+// its own. A file that cannot be created or written, or an error either
+// raises, ends it: neither file replaces its previous one.
+TSaveOutcome SavePair(const std::string& programFolder, const std::string& saveName,
+                      const std::function<void(TTextFileWriter&)>& writeMerged,
+                      const std::function<void(TLineSink&)>& writeLog,
+                      const TSaveOptions& options = {});
+
+// The whole click of "Mentés": the record table and Memo1 saved as the
+// pair, then the message and the reset; after an error neither.
 TSaveOutcome RunSave(const TTable& records, const std::string& programFolder,
                      TSaveControls& controls, const TSaveOptions& options = {});

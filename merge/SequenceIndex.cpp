@@ -3,7 +3,7 @@
 #include <algorithm>
 
 void TFirstRowBySequence::Build(const TPodBuffer<std::int32_t>& numbers,
-                                const TPodBuffer<bool>& oddText) {
+                                const TPodBuffer<bool>& oddText, bool last) {
   if (numbers.empty()) return;
   std::int64_t low = numbers[0], high = numbers[0];
   for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -28,7 +28,7 @@ void TFirstRowBySequence::Build(const TPodBuffer<std::int32_t>& numbers,
   }
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     std::uint32_t& slot = Slot(numbers[i]);
-    if (slot == kNone) slot = static_cast<std::uint32_t>(i) | (oddText[i] ? kOddText : 0);
+    if (slot == kNone || last) slot = static_cast<std::uint32_t>(i) | (oddText[i] ? kOddText : 0);
   }
 }
 

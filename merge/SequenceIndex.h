@@ -18,7 +18,9 @@ class TFirstRowBySequence {
   static constexpr std::int64_t kMostRows = kOddText;
 
   // `numbers[i]` is the number of row i; `oddText[i]` marks its text.
-  void Build(const TPodBuffer<std::int32_t>& numbers, const TPodBuffer<bool>& oddText);
+  // `last`: each number's last row is kept instead of its first.
+  void Build(const TPodBuffer<std::int32_t>& numbers, const TPodBuffer<bool>& oddText,
+             bool last = false);
   // The first row of `number` with its mark, or kNone.
   std::uint32_t Find(std::int32_t number) const {
     if (rows_.empty() && slots_.empty()) return kNone;
@@ -30,6 +32,13 @@ class TFirstRowBySequence {
     }
     return slots_[Probe(number)].row;
   }
+  // Where a number that is found is kept, one of Places(): numbers near
+  // each other are kept near each other where the range is dense.
+  std::size_t Place(std::int32_t number) const {
+    return dense_ ? static_cast<std::size_t>(static_cast<std::int64_t>(number) - low_)
+                  : Probe(number);
+  }
+  std::size_t Places() const { return dense_ ? rows_.size() : slots_.size(); }
   // Gives the memory back; nothing is found any more.
   void Release() {
     slots_.release();

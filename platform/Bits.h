@@ -38,4 +38,13 @@ inline void PrefetchForWrite(const void* address) {
 #endif
 }
 
+// A hint that `address` is about to be read.
+inline void PrefetchForRead(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address, 0);
+#else
+  (void)address;
+#endif
+}
+
 }  // namespace platform

@@ -21,4 +21,10 @@ TStatus TStatus::Busy() {
   return status;
 }
 
+TStatus TStatus::Unsupported() {
+  TStatus status = FromErrno(EOPNOTSUPP);
+  status.unsupported_ = true;
+  return status;
+}
+
 }  // namespace platform

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileWriter.h"
+#include "toolkit/InParallel.h"
 #include "toolkit/Table.h"
 
 namespace {
@@ -179,7 +179,13 @@ const TRowCut& KarvonCut() {
 
 namespace {
 
-using TRecordTexts = std::array<std::string_view, kKarvonFieldCount>;
+using TRecordTexts = TKarvonTexts;
+
+void TrimOnJoin(TRecordTexts& texts) {
+  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
+    if (kKarvonFields[f].trimmedOnJoin) texts[f] = Trim(texts[f]);
+  }
+}
 
 // The record's 22 texts as they are joined; a row shorter than a record
 // fails as the sub-item look-up would.
@@ -187,9 +193,7 @@ void RecordTexts(const TTable& records, std::int64_t row, TRecordTexts& texts) {
   const std::size_t count = records.RowTexts(row, texts.data(), kKarvonFieldCount);
   if (count < kKarvonFieldCount)
     records.SubItem(row, static_cast<std::int64_t>(kKarvonFieldCount) - 2);
-  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
-    if (kKarvonFields[f].trimmedOnJoin) texts[f] = Trim(texts[f]);
-  }
+  TrimOnJoin(texts);
 }
 
 std::size_t JoinedSize(const TRecordTexts& texts) {
@@ -248,19 +252,28 @@ void JoinKarvonRecord(const TTable& records, std::int64_t row, std::string& out)
 }
 
 namespace {
+inline void AddJoined(const TRecordTexts& texts, TLineSink& lines) {
+  const std::size_t size = JoinedSize(texts);
+  char* line = lines.Grow(size + 2);
+  JoinTexts(texts, line);
+  line[size] = '\r';
+  line[size + 1] = '\n';
+  lines.LineAdded();
+}
+
 void StoreRows(const TTable& records, std::int64_t first, std::int64_t end, TLineSink& lines) {
   TRecordTexts texts;
   for (std::int64_t row = first; row < end; ++row) {
     RecordTexts(records, row, texts);
-    const std::size_t size = JoinedSize(texts);
-    char* line = lines.Grow(size + 2);
-    JoinTexts(texts, line);
-    line[size] = '\r';
-    line[size + 1] = '\n';
-    lines.LineAdded();
+    AddJoined(texts, lines);
   }
 }
 }  // namespace
+
+void AddMergedLine(TKarvonTexts& texts, TLineSink& lines) {
+  TrimOnJoin(texts);
+  AddJoined(texts, lines);
+}
 
 void StoreMergedLines(const TTable& records, TLineSink& lines) {
   StoreRows(records, 0, records.Count(), lines);
@@ -315,14 +328,10 @@ void WriteMergedLines(const TTable& records, TTextFileWriter& file) {
       if (stopped) return;
     }
   };
-  std::thread helper;
-  try {
-    helper = std::thread(joiner);
-  } catch (const std::system_error&) {
-    StoreMergedLines(records, file);  // no second thread: one joins all
-    return;
-  }
+  // A second joiner beside this one; where no thread can be had, it runs
+  // when waited for and finds every chunk taken.
+  auto helper = StartInParallel(joiner);
   joiner();
-  helper.join();
+  helper.get();
   if (error) std::rethrow_exception(error);
 }

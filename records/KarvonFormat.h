@@ -95,6 +95,14 @@ std::string_view CutKarvonField(std::string_view line, std::size_t field);
 // same texts as CutKarvonField gives one by one.
 void CutKarvonLine(std::string_view line, std::string_view* fields);
 
+// A record's 22 texts (field 1 first), as cut or as the record table holds
+// them.
+using TKarvonTexts = std::array<std::string_view, kKarvonFieldCount>;
+
+// The texts joined into a merged-file line and CR LF, added to `lines`; the
+// fields trimmed on join are trimmed in `texts` first.
+void AddMergedLine(TKarvonTexts& texts, TLineSink& lines);
+
 // The record table's row cut: cell f is field f + 1 of the line.
 const TRowCut& KarvonCut();
 

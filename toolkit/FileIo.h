@@ -30,26 +30,6 @@ class TFileIo {
   }
   // Runs on a thread of its own, beside Write().
   virtual platform::TStatus SyncSoFar(platform::TNewFile& file) { return file.SyncSoFar(); }
-
-  // The steps of a save that make a file or a folder's entries durable or
-  // change them, each about the file at `path` (as messages give it).
-  enum class TStep {
-    kJournal,     // the save's journal written, before any temporary
-    kFinish,      // a new file's last bytes synced and the file closed
-    kKeepAside,   // the file a new one replaces kept under a second name
-    kReplace,     // a new file renamed onto its target
-    kSyncFolder,  // a folder's entries synced
-    kPutBack,     // a replaced file put back after a failure
-    kCleanUp,     // the second names and the journal removed after a save
-  };
-  // Runs before each step; a failure returned stands for the step's own
-  // (the step is then not made). A seam for tests, which also stop the
-  // process here.
-  virtual platform::TStatus BeforeStep(TStep step, const std::string& path) {
-    (void)step;
-    (void)path;
-    return {};
-  }
 };
 
 // The system's files, unchanged.

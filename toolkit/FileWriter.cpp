@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <system_error>
 #include <thread>
 
@@ -97,40 +98,6 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
 }
 }  // namespace
 
-void TSaveTarget::Open(const std::string& folderName) {
-  if (const platform::TStatus opened = folder.Open(folderName); !opened.Ok())
-    RaiseCreateError(path, opened.Reason());
-}
-
-const char* const kFolderLockedText = "A mappát egy másik mentés tartja zárolva.";
-
-std::string FreeTemporaryName(const platform::TSaveFolder& folder) {
-  for (;;) {
-    std::string name = platform::NewTemporaryName();
-    if (!folder.Holds(name)) return name;
-  }
-}
-
-void TSaveTarget::Lock(std::chrono::milliseconds patience, const std::string& shownPath) {
-  if (const platform::TStatus locked = folder.Lock(patience); !locked.Ok()) {
-    const std::string& shown = shownPath.empty() ? path : shownPath;
-    RaiseCreateError(shown, locked.IsBusy() ? kFolderLockedText : locked.Reason());
-  }
-}
-
-bool TSaveTarget::Check(bool replaceExisting) const {
-  if (const platform::TStatus target = folder.CheckTarget(name); !target.Ok())
-    RaiseCreateError(path, target.Reason());
-  const bool present = folder.Holds(name);
-  if (present && !replaceExisting) RaiseCreateError(path, platform::Describe(EEXIST));
-  return present;
-}
-
-void TSaveTarget::Sync() {
-  if (const platform::TStatus synced = folder.Sync(); !synced.Ok())
-    RaiseWriteError(path, synced.Reason());
-}
-
 void RaiseCreateError(const std::string& path, const std::string& reason) {
   throw EFCreateError(Describe("Unable to create file", path, reason));
 }
@@ -139,7 +106,7 @@ void RaiseWriteError(const std::string& path, const std::string& reason) {
   throw EInOutError(Describe("Unable to write file", path, reason));
 }
 
-TTextFileWriter::TTextFileWriter(platform::TSaveFolder& folder, const std::string& name,
+TTextFileWriter::TTextFileWriter(platform::TFolder& folder, const std::string& name,
                                  const std::string& temporary, std::string path, TFileIo& io)
     : io_(io), path_(std::move(path)) {
   Create(folder, name, temporary);
@@ -147,18 +114,22 @@ TTextFileWriter::TTextFileWriter(platform::TSaveFolder& folder, const std::strin
 
 TTextFileWriter::TTextFileWriter(const std::string& path, TFileIo& io) : io_(io), path_(path) {
   const auto [folder, name] = SplitPath(path);
-  ownFolder_ = std::make_unique<platform::TSaveFolder>();
-  ownTarget_.reset(new TSaveTarget{*ownFolder_, name, path});
-  ownTarget_->Open(folder);
-  ownTarget_->Lock(kSaveLockPatience);
-  ownTarget_->Check();
-  Create(*ownFolder_, name, FreeTemporaryName(*ownFolder_));
+  ownFolder_ = std::make_unique<platform::TFolder>();
+  if (const platform::TStatus opened = ownFolder_->Open(folder); !opened.Ok())
+    RaiseCreateError(path_, opened.Reason());
+  if (const platform::TStatus target = ownFolder_->CheckTarget(name); !target.Ok())
+    RaiseCreateError(path_, target.Reason());
+  std::string temporary;
+  do {
+    temporary = "." + name + "." + std::to_string(std::random_device{}()) + ".new";
+  } while (ownFolder_->Holds(temporary));
+  Create(*ownFolder_, name, temporary);
 }
 
 TTextFileWriter::TTextFileWriter(const QString& path, TFileIo& io)
     : TTextFileWriter(FileNameBytes(path), io) {}
 
-void TTextFileWriter::Create(platform::TSaveFolder& folder, const std::string& name,
+void TTextFileWriter::Create(platform::TFolder& folder, const std::string& name,
                              const std::string& temporary) {
   file_ = std::make_unique<platform::TNewFile>();
   if (const platform::TStatus created = file_->Create(folder, name, temporary); !created.Ok()) {
@@ -230,23 +201,20 @@ void TTextFileWriter::Finish() {
     sync_.reset();
   }
   if (!file_) FailWrite(platform::Describe(EBADF));
-  if (const platform::TStatus stopped = io_.BeforeStep(TFileIo::TStep::kFinish, path_);
-      !stopped.Ok()) {
-    FailWrite(stopped.Reason());
-  }
   if (const platform::TStatus finished = file_->Finish(); !finished.Ok())
     FailWrite(finished.Reason());
 }
 
 void TTextFileWriter::Replace() {
   if (!file_) RaiseWriteError(path_, platform::Describe(EBADF));
-  platform::TStatus replaced = io_.BeforeStep(TFileIo::TStep::kReplace, path_);
-  if (replaced.Ok()) replaced = file_->Replace();
-  if (!replaced.Ok()) RaiseWriteError(path_, replaced.Reason());
+  if (const platform::TStatus replaced = file_->Replace(); !replaced.Ok())
+    RaiseWriteError(path_, replaced.Reason());
 }
 
 void TTextFileWriter::Commit() {
   Finish();
   Replace();
-  if (ownTarget_) ownTarget_->Sync();
+  if (!ownFolder_) return;
+  if (const platform::TStatus synced = ownFolder_->Sync(); !synced.Ok())
+    RaiseWriteError(path_, synced.Reason());
 }

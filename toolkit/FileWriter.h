@@ -4,7 +4,6 @@
 // write never truncates or loses the file that was there before.
 
 #include <QString>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -44,9 +43,8 @@ class TStringList : public TLineSink {
 };
 
 class TBackgroundSync;
-struct TSaveTarget;
 namespace platform {
-class TSaveFolder;
+class TFolder;
 class TNewFile;
 }  // namespace platform
 
@@ -63,12 +61,13 @@ class TTextFileWriter : public TLineSink {
   // replacement has little left to do (the ledger in docs/benchmarks.md).
   static constexpr std::int64_t kSyncStep = std::int64_t{16} << 20;
 
-  // A new file in `folder` (opened, and locked where saves share it), to
-  // replace `name` there, written under the name `temporary` (not in use).
-  // The folder must outlive the writer. The bytes go out through `io`.
-  TTextFileWriter(platform::TSaveFolder& folder, const std::string& name,
-                  const std::string& temporary, std::string path, TFileIo& io = SystemFileIo());
-  // A file on its own: its folder is opened and locked by the writer.
+  // A new file in `folder` (open), to replace `name` there, written under
+  // the name `temporary` (not in use). The folder must outlive the writer.
+  // The bytes go out through `io`.
+  TTextFileWriter(platform::TFolder& folder, const std::string& name, const std::string& temporary,
+                  std::string path, TFileIo& io = SystemFileIo());
+  // A file on its own: its folder is opened by the writer, its temporary
+  // is the name with a random suffix.
   explicit TTextFileWriter(const std::string& path, TFileIo& io = SystemFileIo());
   explicit TTextFileWriter(const QString& path, TFileIo& io = SystemFileIo());
   // Without Replace(): the target is left untouched and the new file goes.
@@ -91,14 +90,13 @@ class TTextFileWriter : public TLineSink {
   const std::string& Path() const { return path_; }
 
  private:
-  void Create(platform::TSaveFolder& folder, const std::string& name, const std::string& temporary);
+  void Create(platform::TFolder& folder, const std::string& name, const std::string& temporary);
   void WriteOut(const char* data, std::size_t size);
   // Drops the new file; the background sync is stopped first.
   void Cancel();
   [[noreturn]] void FailWrite(const std::string& reason);
   TFileIo& io_;
-  std::unique_ptr<platform::TSaveFolder> ownFolder_;
-  std::unique_ptr<TSaveTarget> ownTarget_;
+  std::unique_ptr<platform::TFolder> ownFolder_;
   std::unique_ptr<platform::TNewFile> file_;
   std::string path_;
   std::int64_t written_ = 0;
@@ -106,33 +104,6 @@ class TTextFileWriter : public TLineSink {
   std::unique_ptr<TBackgroundSync> sync_;
   bool syncUnavailable_ = false;
 };
-
-// A folder a file is saved into, with the file's name in it and its whole
-// path as messages give it. Each step's failure is raised as that file's
-// creation error (the folder's sync as its write error).
-struct TSaveTarget {
-  platform::TSaveFolder& folder;
-  std::string name;
-  std::string path;
-
-  void Open(const std::string& folderName);
-  // Waits until no other save holds the folder, up to `patience`; fails
-  // with the creation error of `shownPath` (this file's when empty), whose
-  // cause then says that another save holds the folder.
-  void Lock(std::chrono::milliseconds patience, const std::string& shownPath = {});
-  // Whether a file stands under the name already; fails for a folder there,
-  // a name too long, or (without `replaceExisting`) any file there.
-  bool Check(bool replaceExisting = true) const;
-  void Sync();
-};
-
-// How long a save waits for another that holds its folder.
-constexpr std::chrono::milliseconds kSaveLockPatience{5000};
-// The cause given when that other save still holds it.
-extern const char* const kFolderLockedText;
-
-// A temporary name not in use in `folder`.
-std::string FreeTemporaryName(const platform::TSaveFolder& folder);
 
 // Raises EFCreateError `Unable to create file "path": reason`.
 [[noreturn]] void RaiseCreateError(const std::string& path, const std::string& reason);

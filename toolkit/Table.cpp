@@ -91,6 +91,16 @@ void TTable::WillReplace(std::int64_t row, std::int64_t index) const {
   }
 }
 
+void TTable::WillRead(std::int64_t row, bool line) const {
+  if (row < 0 || row >= rows_) return;
+  const auto r = static_cast<std::size_t>(row);
+  if (!line) {
+    platform::PrefetchForRead(lines_.data() + r);
+    return;
+  }
+  platform::PrefetchForRead(LineOf(r).data());
+}
+
 // ---- lines
 
 namespace {

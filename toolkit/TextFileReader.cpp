@@ -106,7 +106,8 @@ std::size_t CompleteLines(const char* text, std::size_t size) {
   return 0;
 }
 
-// The first LF, CR or byte 26 in [from, to), or `to`.
+}  // namespace
+
 const char* FindLineEnd(const char* from, const char* to) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
@@ -128,11 +129,9 @@ const char* FindLineEnd(const char* from, const char* to) {
   }
   return to;
 }
-}  // namespace
 
-TTextFileReader::TTextFileReader(const std::string& fileName, TFileIo& io,
-                                 const std::function<void()>& beforeOpen) {
-  platform::TInputFile file;
+void OpenTextFile(platform::TInputFile& file, const std::string& fileName,
+                  const std::function<void()>& beforeOpen) {
   switch (file.Open(fileName, beforeOpen)) {
     case platform::TOpenResult::kOpened:
       break;
@@ -143,6 +142,12 @@ TTextFileReader::TTextFileReader(const std::string& fileName, TFileIo& io,
     case platform::TOpenResult::kAccessDenied:
       throw EFOpenError("Access denied");
   }
+}
+
+TTextFileReader::TTextFileReader(const std::string& fileName, TFileIo& io,
+                                 const std::function<void()>& beforeOpen) {
+  platform::TInputFile file;
+  OpenTextFile(file, fileName, beforeOpen);
   // A file that changed while it was read (truncated and written anew,
   // grown, replaced under its name) is not one file's bytes: a failed read.
   const bool whole = ReadAll(file, io, text_) && text_.size() == file.Size() && file.Unchanged();

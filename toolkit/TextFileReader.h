@@ -17,6 +17,18 @@
 #include "toolkit/FileIo.h"
 #include "toolkit/PodBuffer.h"
 
+namespace platform {
+class TInputFile;
+}
+
+// The first LF, CR or byte 26 (which ends a file) in [from, to), or `to`.
+const char* FindLineEnd(const char* from, const char* to);
+inline constexpr char kEndOfFileByte = 26;
+
+// Opens `file` for reading as the reader does; raises its EFOpenError.
+void OpenTextFile(platform::TInputFile& file, const std::string& fileName,
+                  const std::function<void()>& beforeOpen = {});
+
 class TTextFileReader {
  public:
   // A file of this many bytes or more is read in two parts at once, each on

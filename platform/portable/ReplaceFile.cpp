@@ -1,15 +1,16 @@
-// Replacing files on Qt and the standard library alone. A new file is
+// A save's calls on Qt and the standard library alone. A new file is
 // written whole and synced by QSaveFile under the temporary name, then
 // renamed onto its target by std::filesystem (which replaces the target
-// where the system allows it). The folder's lock is a lock file, which only
-// those who may write the folder can create; there is no folder sync, and
-// nothing is synced before the file is finished.
+// where the system allows it). A lock is a QLockFile, which only those who
+// may write the folder can create; there is no folder sync, and nothing is
+// synced before the file is finished.
 #include "platform/ReplaceFile.h"
 
 #include <QFile>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QString>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/WindowsNames.h"
@@ -38,16 +39,16 @@ TStatus FromErrorCode(const std::error_code& error) {
 }
 }  // namespace
 
-struct TSaveFolder::TImpl {
+struct TFolder::TImpl {
   fs::path folder;
   fs::path canonical;
   std::unique_ptr<QLockFile> lock;
 };
 
-TSaveFolder::TSaveFolder() : impl_(std::make_unique<TImpl>()) {}
-TSaveFolder::~TSaveFolder() = default;
+TFolder::TFolder() : impl_(std::make_unique<TImpl>()) {}
+TFolder::~TFolder() = default;
 
-TStatus TSaveFolder::Open(const std::string& folder) {
+TStatus TFolder::Open(const std::string& folder) {
   impl_->folder = fs::u8path(folder);
   std::error_code error;
   const fs::file_status status = fs::status(impl_->folder, error);
@@ -58,26 +59,26 @@ TStatus TSaveFolder::Open(const std::string& folder) {
   return FromErrorCode(error);
 }
 
-// The lock file is created anew by each save (which needs the right to write
-// the folder) and removed when it lets go.
-TStatus TSaveFolder::Lock(std::chrono::milliseconds patience) {
-  impl_->lock = std::make_unique<QLockFile>(QtName(impl_->folder / kLockFileName));
-  impl_->lock->setStaleLockTime(0);  // a lock whose process is gone is stale
-  if (!impl_->lock->tryLock(static_cast<int>(patience.count()))) {
-    const QLockFile::LockError error = impl_->lock->error();
-    impl_->lock.reset();
+// The lock file is created anew by each lock (which needs the right to
+// write the folder) and removed when it lets go.
+TStatus TFolder::TryLock(const std::string& name) {
+  auto lock = std::make_unique<QLockFile>(QtName(impl_->folder / fs::u8path(name)));
+  lock->setStaleLockTime(0);  // a lock whose process is gone is stale
+  if (!lock->tryLock(0)) {
+    const QLockFile::LockError error = lock->error();
     if (error == QLockFile::LockFailedError) return TStatus::Busy();
     return TStatus::Failed(error == QLockFile::PermissionError ? "Permission denied"
                                                                : "The folder cannot be locked");
   }
+  impl_->lock = std::move(lock);
   return {};
 }
 
-bool TSaveFolder::SameAs(const TSaveFolder& other) const {
+bool TFolder::SameAs(const TFolder& other) const {
   return impl_->canonical == other.impl_->canonical;
 }
 
-TStatus TSaveFolder::CheckTarget(const std::string& name) const {
+TStatus TFolder::CheckTarget(const std::string& name) const {
   if (name.empty()) return FromErrorCode(std::make_error_code(std::errc::is_a_directory));
   const fs::path target = impl_->folder / fs::u8path(name);
   if (target.filename().native().size() > kLongestName) {
@@ -90,31 +91,30 @@ TStatus TSaveFolder::CheckTarget(const std::string& name) const {
   return {};
 }
 
-bool TSaveFolder::Holds(const std::string& name) const {
+bool TFolder::Holds(const std::string& name) const {
   std::error_code error;
   return fs::exists(fs::symlink_status(impl_->folder / fs::u8path(name), error));
 }
 
-TStatus TSaveFolder::Sync() { return {}; }
+TStatus TFolder::Sync() { return {}; }
 
-TStatus TSaveFolder::KeepAside(const std::string& name, const std::string& kept) {
+TStatus TFolder::Link(const std::string& name, const std::string& to) {
   std::error_code error;
-  fs::create_hard_link(impl_->folder / fs::u8path(name), impl_->folder / fs::u8path(kept), error);
-  if (!error) return {};
-  if (error != std::errc::operation_not_permitted && error != std::errc::not_supported &&
-      error != std::errc::function_not_supported && error != std::errc::too_many_links) {
-    return FromErrorCode(error);
+  fs::create_hard_link(impl_->folder / fs::u8path(name), impl_->folder / fs::u8path(to), error);
+  if (error == std::errc::operation_not_permitted || error == std::errc::not_supported ||
+      error == std::errc::function_not_supported || error == std::errc::too_many_links) {
+    return TStatus::Unsupported();
   }
-  return Rename(name, kept);
+  return FromErrorCode(error);
 }
 
-TStatus TSaveFolder::Rename(const std::string& from, const std::string& to) {
+TStatus TFolder::Rename(const std::string& from, const std::string& to) {
   std::error_code error;
   fs::rename(impl_->folder / fs::u8path(from), impl_->folder / fs::u8path(to), error);
   return FromErrorCode(error);
 }
 
-TStatus TSaveFolder::Remove(const std::string& name) {
+TStatus TFolder::Remove(const std::string& name) {
   const fs::path path = impl_->folder / fs::u8path(name);
   std::error_code error;
   if (fs::is_directory(fs::symlink_status(path, error))) {
@@ -126,38 +126,61 @@ TStatus TSaveFolder::Remove(const std::string& name) {
 
 // QSaveFile writes a temporary of its own beside its target: the target's
 // name, a dot and six letters or digits.
-void TSaveFolder::RemoveTemporary(const std::string& name) {
-  Remove(name);
+TStatus TFolder::RemoveNewFile(const std::string& name) {
+  TStatus removed = Remove(name);
+  const auto isLetter = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
   std::error_code error;
   for (fs::directory_iterator entry(impl_->folder, error), end; !error && entry != end;
        entry.increment(error)) {
     const std::string entryName = entry->path().filename().u8string();
     if (entryName.size() == name.size() + 7 && entryName.compare(0, name.size(), name) == 0 &&
-        IsTemporaryName(entryName, true)) {
-      std::error_code ignored;
-      fs::remove(entry->path(), ignored);
+        entryName[name.size()] == '.' &&
+        std::all_of(entryName.begin() + static_cast<std::ptrdiff_t>(name.size()) + 1,
+                    entryName.end(), isLetter)) {
+      const TStatus also = Remove(entryName);
+      if (removed.Ok()) removed = also;
     }
   }
+  return removed;
 }
 
-TStatus TSaveFolder::WriteSmallFile(const std::string& name, const std::string& bytes) {
+TStatus TFolder::WriteSmallFile(const std::string& name, const std::string& bytes) {
+  if (Holds(name)) return FromErrorCode(std::make_error_code(std::errc::file_exists));
   QSaveFile file(QtName(impl_->folder / fs::u8path(name)));
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-          static_cast<qint64>(bytes.size())) {
-    return TStatus::Failed(file.errorString().toStdString());
-  }
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                      QFileDevice::WriteGroup);
-  if (!file.commit()) return TStatus::Failed(file.errorString().toStdString());
-  return {};
+  bool written = file.open(QIODevice::WriteOnly) &&
+                 file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                     static_cast<qint64>(bytes.size());
+  // Readable by those who may write the folder, as far as Qt tells them.
+  const QFileDevice::Permissions folder = QFile::permissions(QtName(impl_->folder)) &
+                                          (QFileDevice::WriteGroup | QFileDevice::WriteOther);
+  QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if ((folder & QFileDevice::WriteGroup) != 0) mode |= QFileDevice::ReadGroup;
+  if ((folder & QFileDevice::WriteOther) != 0) mode |= QFileDevice::ReadOther;
+  written = written && file.setPermissions(mode);
+  if (written && file.commit()) return {};
+  const QString reason = file.errorString();
+  file.cancelWriting();
+  RemoveNewFile(name);
+  return TStatus::Failed(reason.toStdString());
 }
 
-bool TSaveFolder::ReadSmallFile(const std::string& name, std::string& bytes) const {
-  QFile file(QtName(impl_->folder / fs::u8path(name)));
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  bytes = file.read(1 << 20).toStdString();
-  return file.error() == QFileDevice::NoError;
+TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool& present) const {
+  bytes.clear();
+  const fs::path path = impl_->folder / fs::u8path(name);
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  present = fs::exists(status);
+  if (!present) return {};
+  if (!fs::is_regular_file(status)) return TStatus::Unsupported();
+  QFile file(QtName(path));
+  if (!file.open(QIODevice::ReadOnly)) return TStatus::Failed(file.errorString().toStdString());
+  if (file.size() >= (1 << 20)) return TStatus::Unsupported();
+  bytes = file.readAll().toStdString();
+  if (file.error() != QFileDevice::NoError)
+    return TStatus::Failed(file.errorString().toStdString());
+  return {};
 }
 
 struct TNewFile::TImpl {
@@ -178,8 +201,7 @@ TNewFile::~TNewFile() {
   }
 }
 
-TStatus TNewFile::Create(TSaveFolder& folder, const std::string& name,
-                         const std::string& temporary) {
+TStatus TNewFile::Create(TFolder& folder, const std::string& name, const std::string& temporary) {
   impl_->folder = folder.impl_->folder;
   impl_->target = folder.impl_->folder / fs::u8path(name);
   impl_->temporary = folder.impl_->folder / fs::u8path(temporary);
@@ -187,11 +209,12 @@ TStatus TNewFile::Create(TSaveFolder& folder, const std::string& name,
   if (fs::exists(fs::symlink_status(impl_->temporary, error))) {
     return FromErrorCode(std::make_error_code(std::errc::file_exists));
   }
-  // The temporary stands under its name from now on, as the journal of a
-  // save that is killed expects: an empty file, which QSaveFile's own
-  // temporary replaces when the file is finished.
+  // The temporary's name is taken from now on, owner-only: an empty file,
+  // which QSaveFile's own temporary (given its mode) replaces when the file
+  // is finished.
   QFile placeholder(QtName(impl_->temporary));
-  if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+  if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
     return TStatus::Failed(placeholder.errorString().toStdString());
   }
   placeholder.close();

@@ -18,28 +18,46 @@ void CloseQuietly(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
-// The mode of a new file: what the system gave it at its creation (0666
-// less the umask, or the folder's default ACL), less what the folder does
-// not give: write for others never, read for others and write for the
-// group only where the folder gives them, and no set-id or sticky bit.
-mode_t PolicyMode(mode_t created, mode_t folder) {
-  mode_t mode = created & 0666 & ~S_IWOTH;
+// The process's umask. While it is read it is 077, so that a file another
+// thread creates meanwhile gets no more than it would have.
+mode_t Umask() {
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  return mask;
+}
+
+// A saved file's mode: what the umask leaves of 0666, less what the folder
+// does not give: write for others never, read for others and write for the
+// group only where the folder gives them.
+mode_t PolicyMode(mode_t folder) {
+  mode_t mode = 0666 & ~Umask() & ~S_IWOTH;
   if ((folder & S_IROTH) == 0) mode &= ~S_IROTH;
   if ((folder & S_IWGRP) == 0) mode &= ~S_IWGRP;
   return mode;
 }
 
-// Takes the lock on `fd` without waiting: false when another holds it. The
-// lock belongs to the open file, so two saves of one process exclude each
-// other too, and it goes with the process.
-bool TryLock(int fd, int& error) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-  error = errno;
-  return false;
+// A lock file's mode: read and write for exactly those who may write the
+// folder (a journal's: read).
+mode_t LockMode(mode_t folder) {
+  if ((folder & S_IWOTH) != 0) return 0666;
+  if ((folder & S_IWGRP) != 0) return 0660;
+  return 0600;
+}
+
+TStatus WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = ::write(fd, data, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return TStatus::FromErrno(errno);
+    if (got == 0) return TStatus::FromErrno(ENOSPC);
+    data += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return {};
 }
 }  // namespace
 
-struct TSaveFolder::TImpl {
+struct TFolder::TImpl {
   int fd = -1;
   int lock = -1;
   dev_t device = 0;
@@ -48,13 +66,13 @@ struct TSaveFolder::TImpl {
   gid_t group = 0;
 };
 
-TSaveFolder::TSaveFolder() : impl_(std::make_unique<TImpl>()) {}
-TSaveFolder::~TSaveFolder() {
+TFolder::TFolder() : impl_(std::make_unique<TImpl>()) {}
+TFolder::~TFolder() {
   CloseQuietly(impl_->lock);  // the lock goes with it
   CloseQuietly(impl_->fd);
 }
 
-TStatus TSaveFolder::Open(const std::string& folder) {
+TStatus TFolder::Open(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return TStatus::FromErrno(errno);
   struct stat status {};
@@ -71,51 +89,45 @@ TStatus TSaveFolder::Open(const std::string& folder) {
   return {};
 }
 
-TStatus TSaveFolder::Lock(std::chrono::milliseconds patience) {
-  // The lock is taken on a file of the folder that only those who may write
-  // the folder can create, and that is open for reading and writing only to
-  // them (no bits for others; the folder's group): anyone else cannot open
-  // it, so cannot hold it either. It stays in the folder, so that no save
-  // ever locks a file another has just removed.
+TStatus TFolder::TryLock(const std::string& name) {
+  // The file stays in the folder, so that no one ever locks a file another
+  // has just removed. Created owner-only, then given the folder's group and
+  // the mode of those who may write the folder: anyone else cannot open
+  // it, so cannot hold it either.
   int fd = -1;
   while (fd < 0) {
-    fd = ::openat(impl_->fd, kLockFileName, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    fd = ::openat(impl_->fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 || errno != ENOENT) break;
-    fd = ::openat(impl_->fd, kLockFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0660);
+    fd =
+        ::openat(impl_->fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       if (::fchown(fd, static_cast<uid_t>(-1), impl_->group) != 0) {
-        // Not a member of the folder's group: the lock stays the owner's.
+        // Not a member of the folder's group: the file stays in the owner's.
       }
-      ::fchmod(fd, (impl_->mode & S_IWGRP) != 0 ? 0660 : 0600);
+      ::fchmod(fd, LockMode(impl_->mode));
     } else if (errno != EEXIST) {
       break;
     }
   }
   if (fd < 0) return TStatus::FromErrno(errno);
-  const auto until = std::chrono::steady_clock::now() + patience;
-  for (;;) {
-    int error = 0;
-    if (TryLock(fd, error)) break;
-    if (error != EAGAIN && error != EACCES && error != EWOULDBLOCK && error != EINTR) {
-      ::close(fd);
-      return TStatus::FromErrno(error);
-    }
-    if (std::chrono::steady_clock::now() >= until) {
-      ::close(fd);
-      return TStatus::Busy();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The lock belongs to the open file: two TFolders of one process exclude
+  // each other too.
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    if (error == EINTR) continue;
+    ::close(fd);
+    return error == EWOULDBLOCK || error == EAGAIN ? TStatus::Busy() : TStatus::FromErrno(error);
   }
+  CloseQuietly(impl_->lock);
   impl_->lock = fd;
   return {};
 }
 
-bool TSaveFolder::SameAs(const TSaveFolder& other) const {
+bool TFolder::SameAs(const TFolder& other) const {
   return impl_->device == other.impl_->device && impl_->inode == other.impl_->inode;
 }
 
-TStatus TSaveFolder::CheckTarget(const std::string& name) const {
+TStatus TFolder::CheckTarget(const std::string& name) const {
   if (name.empty()) return TStatus::FromErrno(EISDIR);  // the folder itself
   const long longest = ::fpathconf(impl_->fd, _PC_NAME_MAX);
   if (longest > 0 && name.size() > static_cast<std::size_t>(longest)) {
@@ -129,80 +141,80 @@ TStatus TSaveFolder::CheckTarget(const std::string& name) const {
   return {};
 }
 
-bool TSaveFolder::Holds(const std::string& name) const {
+bool TFolder::Holds(const std::string& name) const {
   struct stat status {};
   return ::fstatat(impl_->fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-TStatus TSaveFolder::Sync() {
+TStatus TFolder::Sync() {
   if (::fsync(impl_->fd) != 0 && errno != EINVAL && errno != EROFS) {
     return TStatus::FromErrno(errno);
   }
   return {};
 }
 
-TStatus TSaveFolder::KeepAside(const std::string& name, const std::string& kept) {
+TStatus TFolder::Link(const std::string& name, const std::string& to) {
   // Without AT_SYMLINK_FOLLOW a link at the name gets the second name itself.
-  if (::linkat(impl_->fd, name.c_str(), impl_->fd, kept.c_str(), 0) == 0) return {};
+  if (::linkat(impl_->fd, name.c_str(), impl_->fd, to.c_str(), 0) == 0) return {};
   const int error = errno;
-  if (error != EPERM && error != EOPNOTSUPP && error != ENOTSUP && error != EMLINK &&
-      error != ENOSYS) {
-    return TStatus::FromErrno(error);
+  if (error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == EMLINK ||
+      error == ENOSYS) {
+    return TStatus::Unsupported();  // FAT, some network shares
   }
-  // A file system without second names (FAT, some network shares).
-  return Rename(name, kept);
+  return TStatus::FromErrno(error);
 }
 
-TStatus TSaveFolder::Rename(const std::string& from, const std::string& to) {
+TStatus TFolder::Rename(const std::string& from, const std::string& to) {
   if (::renameat(impl_->fd, from.c_str(), impl_->fd, to.c_str()) != 0) {
     return TStatus::FromErrno(errno);
   }
   return {};
 }
 
-TStatus TSaveFolder::Remove(const std::string& name) {
+TStatus TFolder::Remove(const std::string& name) {
   if (::unlinkat(impl_->fd, name.c_str(), 0) != 0 && errno != ENOENT) {
     return TStatus::FromErrno(errno);
   }
   return {};
 }
 
-void TSaveFolder::RemoveTemporary(const std::string& name) { Remove(name); }
+TStatus TFolder::RemoveNewFile(const std::string& name) { return Remove(name); }
 
-TStatus TSaveFolder::WriteSmallFile(const std::string& name, const std::string& bytes) {
-  const int fd = ::openat(impl_->fd, name.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
+TStatus TFolder::WriteSmallFile(const std::string& name, const std::string& bytes) {
+  const int fd =
+      ::openat(impl_->fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return TStatus::FromErrno(errno);
-  const char* data = bytes.data();
-  std::size_t size = bytes.size();
-  int error = 0;
-  while (size > 0 && error == 0) {
-    const ssize_t got = ::write(fd, data, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      error = got < 0 ? errno : ENOSPC;
-      break;
-    }
-    data += got;
-    size -= static_cast<std::size_t>(got);
+  TStatus written = WriteAll(fd, bytes.data(), bytes.size());
+  if (written.Ok() && ::fchmod(fd, LockMode(impl_->mode) & 0644) != 0) {
+    written = TStatus::FromErrno(errno);
   }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-  if (error != 0) return TStatus::FromErrno(error);
-  return Sync();
+  if (written.Ok() && ::fsync(fd) != 0) written = TStatus::FromErrno(errno);
+  if (::close(fd) != 0 && written.Ok() && errno != EINTR) written = TStatus::FromErrno(errno);
+  if (!written.Ok()) Remove(name);
+  return written;
 }
 
-bool TSaveFolder::ReadSmallFile(const std::string& name, std::string& bytes) const {
-  const int fd = ::openat(impl_->fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat status {};
-  bool read = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size < (1 << 20);
+TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool& present) const {
   bytes.clear();
+  present = true;
+  const int fd = ::openat(impl_->fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    present = errno != ENOENT;
+    if (errno == ELOOP) return TStatus::Unsupported();  // a link
+    return present ? TStatus::FromErrno(errno) : TStatus();
+  }
+  struct stat status {};
+  TStatus read;
+  if (::fstat(fd, &status) != 0) {
+    read = TStatus::FromErrno(errno);
+  } else if (!S_ISREG(status.st_mode) || status.st_size >= (1 << 20)) {
+    read = TStatus::Unsupported();
+  }
   char block[4096];
-  while (read) {
+  while (read.Ok()) {
     const ssize_t got = ::read(fd, block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) read = false;
+    if (got < 0) read = TStatus::FromErrno(errno);
     if (got <= 0) break;
     bytes.append(block, static_cast<std::size_t>(got));
   }
@@ -211,11 +223,12 @@ bool TSaveFolder::ReadSmallFile(const std::string& name, std::string& bytes) con
 }
 
 struct TNewFile::TImpl {
-  TSaveFolder::TImpl* folder = nullptr;
+  TFolder::TImpl* folder = nullptr;
   std::string name;       // the target's
   std::string temporary;  // empty once it replaced the target
   int fd = -1;
   int replaced = -1;  // the file replaced, held until this goes
+  mode_t mode = 0;    // the policy's
 };
 
 TNewFile::TNewFile() : impl_(std::make_unique<TImpl>()) {}
@@ -236,35 +249,22 @@ TNewFile::~TNewFile() {
   }
 }
 
-TStatus TNewFile::Create(TSaveFolder& folder, const std::string& name,
-                         const std::string& temporary) {
+TStatus TNewFile::Create(TFolder& folder, const std::string& name, const std::string& temporary) {
   impl_->folder = folder.impl_.get();
   impl_->name = name;
+  impl_->mode = PolicyMode(impl_->folder->mode);
+  // Owner-only from its creation (never more than the policy's mode): no
+  // one else opens it while it is written.
   const int fd = ::openat(impl_->folder->fd, temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, impl_->mode & 0600);
   if (fd < 0) return TStatus::FromErrno(errno);
   impl_->fd = fd;
   impl_->temporary = temporary;
-  struct stat status {};
-  if (::fstat(fd, &status) == 0) {
-    const mode_t mode = PolicyMode(status.st_mode, impl_->folder->mode);
-    if ((status.st_mode & 07777) != mode) ::fchmod(fd, mode);
-  }
   return {};
 }
 
 TStatus TNewFile::Write(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t got = ::write(impl_->fd, data, size);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return TStatus::FromErrno(errno);
-    }
-    if (got == 0) return TStatus::FromErrno(ENOSPC);
-    data += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return {};
+  return WriteAll(impl_->fd, data, size);
 }
 
 bool TNewFile::SyncsSoFar() const { return true; }
@@ -279,6 +279,12 @@ TStatus TNewFile::SyncSoFar() {
 }
 
 TStatus TNewFile::Finish() {
+  // Whole now: the policy's mode, on disk with the bytes.
+  struct stat status {};
+  if (::fstat(impl_->fd, &status) == 0 && (status.st_mode & 07777) != impl_->mode &&
+      ::fchmod(impl_->fd, impl_->mode) != 0) {
+    return TStatus::FromErrno(errno);
+  }
   if (TStatus synced = SyncSoFar(); !synced.Ok()) return synced;
   const int fd = impl_->fd;
   impl_->fd = -1;

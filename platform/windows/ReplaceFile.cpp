@@ -1,10 +1,11 @@
-// Replacing files on Windows. Names go to the system as UTF-16. The new
-// file is written under the caller's temporary name beside its target,
-// flushed to disk (FlushFileBuffers) and moved onto the target with
-// MoveFileExW, replacing it, written through; a link or junction at the
-// target's name is replaced itself, never followed. The folder's lock is
-// LockFileEx on a lock file in it, let go with the handle (also when the
-// process is killed), and the file removed with its last handle.
+// A save's calls on Windows. Names go to the system as UTF-16. A new file
+// is written, hidden, under the caller's temporary name beside its target,
+// flushed to disk (FlushFileBuffers), shown again and moved onto the target
+// with MoveFileExW, replacing it, written through; a link or junction at the
+// target's name is replaced itself, never followed. A lock is LockFileEx on
+// a hidden lock file, let go with the handle (also when the process is
+// killed), and the file removed with its last handle. The small files (the
+// caller's journal) are hidden too, so that Explorer shows none of them.
 //
 // A new file's mode has no meaning here: it takes the access the folder's
 // inheritable ACL gives (Windows has no umask and no bits for the group or
@@ -12,8 +13,6 @@
 // Windows has no sync of a folder's entries: a move is written through
 // instead, and a file's own flush takes its entry with it.
 #include "platform/ReplaceFile.h"
-
-#include <thread>
 
 #include "platform/WindowsNames.h"
 #include "platform/windows/Text.h"
@@ -43,9 +42,6 @@ constexpr DWORD kFolderLink = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_
 // refused an open, which Windows reports as "Access denied".
 constexpr LONG kDeletePending = static_cast<LONG>(0xC0000056);
 
-// ERROR_STOPPED_ON_SYMLINK, which MinGW's headers lack.
-constexpr DWORD kStoppedOnLink = 681;
-
 // Errors of a file system that has no second names of a file (FAT, exFAT,
 // some network shares), or no more of them for this file.
 bool NoHardLinks(DWORD error) {
@@ -54,7 +50,7 @@ bool NoHardLinks(DWORD error) {
 }
 }  // namespace
 
-struct TSaveFolder::TImpl {
+struct TFolder::TImpl {
   std::wstring folder;  // ends in "\"
   HANDLE handle = INVALID_HANDLE_VALUE;
   HANDLE lock = INVALID_HANDLE_VALUE;
@@ -70,14 +66,14 @@ struct TSaveFolder::TImpl {
   }
 };
 
-TSaveFolder::TSaveFolder() : impl_(std::make_unique<TImpl>()) {}
+TFolder::TFolder() : impl_(std::make_unique<TImpl>()) {}
 
-TSaveFolder::~TSaveFolder() {
+TFolder::~TFolder() {
   CloseQuietly(impl_->lock);  // the lock goes with it
   CloseQuietly(impl_->handle);
 }
 
-TStatus TSaveFolder::Open(const std::string& folder) {
+TStatus TFolder::Open(const std::string& folder) {
   std::wstring name;
   if (folder.empty() || !windows::Wide(folder, name)) return FromError(ERROR_INVALID_NAME);
   // Held open without delete sharing: the folder cannot be renamed or
@@ -104,57 +100,45 @@ TStatus TSaveFolder::Open(const std::string& folder) {
   return {};
 }
 
-TStatus TSaveFolder::Lock(std::chrono::milliseconds patience) {
-  // The lock file goes when the last save that has it open lets go: nothing
-  // is left beside the saved files. Once the save that opened it first has
-  // let go, the file is going away while a later one still holds it, and
-  // Windows refuses to open it ("Access denied") until that one lets go
-  // too: a wait as for the lock itself.
-  const auto until = std::chrono::steady_clock::now() + patience;
+TStatus TFolder::TryLock(const std::string& name) {
+  // The lock file goes when the last one that has it open lets go: nothing
+  // is left beside the saved files. Once the first has let go, the file is
+  // going away while a later one still holds it, and Windows refuses to
+  // open it ("Access denied") until that one lets go too: busy, as for the
+  // lock itself.
   std::wstring path;
-  impl_->Child(kLockFileName, path);
-  HANDLE lock = INVALID_HANDLE_VALUE;
-  for (;;) {
-    // Opened for writing and shared with writers only: one who may not
-    // write the folder can neither create it nor open it while a save
-    // holds it, so cannot hold the lock nor keep a writer waiting.
-    lock = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (lock != INVALID_HANDLE_VALUE) break;
+  if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
+  // Opened for writing and shared with writers only: one who may not write
+  // the folder can neither create it nor open it while a save holds it, so
+  // cannot hold the lock nor keep a writer waiting.
+  const HANDLE lock =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (lock == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    if (error != ERROR_ACCESS_DENIED || ::RtlGetLastNtStatus() != kDeletePending) {
-      return FromError(error);
-    }
-    if (std::chrono::steady_clock::now() >= until) return TStatus::Busy();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  // The lock belongs to the handle: two saves of one process exclude each
-  // other too.
-  for (;;) {
-    OVERLAPPED first{};
-    if (::LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first)) {
-      break;
-    }
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_LOCK_VIOLATION) {
-      ::CloseHandle(lock);
-      return FromError(error);
-    }
-    if (std::chrono::steady_clock::now() >= until) {
-      ::CloseHandle(lock);
+    if (error == ERROR_ACCESS_DENIED && ::RtlGetLastNtStatus() == kDeletePending) {
       return TStatus::Busy();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return FromError(error);
   }
+  // The lock belongs to the handle: two TFolders of one process exclude
+  // each other too.
+  OVERLAPPED first{};
+  if (!::LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first)) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(lock);
+    return error == ERROR_LOCK_VIOLATION ? TStatus::Busy() : FromError(error);
+  }
+  CloseQuietly(impl_->lock);
   impl_->lock = lock;
   return {};
 }
 
-bool TSaveFolder::SameAs(const TSaveFolder& other) const {
+bool TFolder::SameAs(const TFolder& other) const {
   return impl_->volume == other.impl_->volume && impl_->index == other.impl_->index;
 }
 
-TStatus TSaveFolder::CheckTarget(const std::string& name) const {
+TStatus TFolder::CheckTarget(const std::string& name) const {
   if (name.empty()) return FromError(ERROR_ACCESS_DENIED);  // the folder itself
   std::wstring path;
   if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
@@ -172,33 +156,30 @@ TStatus TSaveFolder::CheckTarget(const std::string& name) const {
   return {};
 }
 
-bool TSaveFolder::Holds(const std::string& name) const {
+bool TFolder::Holds(const std::string& name) const {
   std::wstring path;
   return impl_->Child(name, path) && AttributesAt(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Windows has no sync of a folder's entries: the move is written through.
-TStatus TSaveFolder::Sync() { return {}; }
+TStatus TFolder::Sync() { return {}; }
 
-TStatus TSaveFolder::KeepAside(const std::string& name, const std::string& kept) {
-  std::wstring from, to;
-  if (!impl_->Child(name, from) || !impl_->Child(kept, to)) return FromError(ERROR_INVALID_NAME);
-  // A second name of the file where the file system has them. A hard link
-  // made at a link would be one of the file it points to, so a link (or a
-  // junction) is moved itself instead.
+TStatus TFolder::Link(const std::string& name, const std::string& to) {
+  std::wstring from, target;
+  if (!impl_->Child(name, from) || !impl_->Child(to, target)) return FromError(ERROR_INVALID_NAME);
+  // A hard link made at a link would be one of the file it points to: a
+  // link (or a junction) has no second name of its own here.
   const DWORD attributes = AttributesAt(from);
   if (attributes == INVALID_FILE_ATTRIBUTES) return FromLastError();
-  if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0) {
-    if (::CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return {};
-    const DWORD error = ::GetLastError();
-    if (!NoHardLinks(error)) return FromError(error);
+  if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    return TStatus::Unsupported();
   }
-  // Without MOVEFILE_COPY_ALLOWED: never a copy.
-  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return FromLastError();
-  return {};
+  if (::CreateHardLinkW(target.c_str(), from.c_str(), nullptr)) return {};
+  const DWORD error = ::GetLastError();
+  return NoHardLinks(error) ? TStatus::Unsupported() : FromError(error);
 }
 
-TStatus TSaveFolder::Rename(const std::string& from, const std::string& to) {
+TStatus TFolder::Rename(const std::string& from, const std::string& to) {
   std::wstring source, target;
   if (!impl_->Child(from, source) || !impl_->Child(to, target)) {
     return FromError(ERROR_INVALID_NAME);
@@ -210,7 +191,7 @@ TStatus TSaveFolder::Rename(const std::string& from, const std::string& to) {
   return {};
 }
 
-TStatus TSaveFolder::Remove(const std::string& name) {
+TStatus TFolder::Remove(const std::string& name) {
   std::wstring path;
   if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
   const DWORD attributes = AttributesAt(path);
@@ -227,20 +208,15 @@ TStatus TSaveFolder::Remove(const std::string& name) {
   return {};
 }
 
-// This layer writes nothing beside a temporary.
-void TSaveFolder::RemoveTemporary(const std::string& name) { Remove(name); }
+// This layer writes nothing beside a new file.
+TStatus TFolder::RemoveNewFile(const std::string& name) { return Remove(name); }
 
-TStatus TSaveFolder::WriteSmallFile(const std::string& name, const std::string& bytes) {
+TStatus TFolder::WriteSmallFile(const std::string& name, const std::string& bytes) {
   std::wstring path;
   if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
-  // Never through a link at the name (CreateFileW would write what it
-  // points to).
-  const DWORD attributes = AttributesAt(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return FromError(kStoppedOnLink);
-  }
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  // CREATE_NEW: never through a link or onto a file at the name.
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FromLastError();
   DWORD error = 0;
   const char* data = bytes.data();
@@ -258,29 +234,44 @@ TStatus TSaveFolder::WriteSmallFile(const std::string& name, const std::string& 
   }
   if (error == 0 && !::FlushFileBuffers(file)) error = ::GetLastError();
   if (!::CloseHandle(file) && error == 0) error = ::GetLastError();
-  if (error != 0) return FromError(error);
-  return Sync();
+  if (error == 0) return {};
+  ::DeleteFileW(path.c_str());
+  return FromError(error);
 }
 
-bool TSaveFolder::ReadSmallFile(const std::string& name, std::string& bytes) const {
+TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool& present) const {
+  bytes.clear();
+  present = true;
   std::wstring path;
-  if (!impl_->Child(name, path)) return false;
-  // The link itself, if one stands there, which is then refused.
+  if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
+  // A folder or a link is refused before it is opened (a folder cannot be
+  // opened as a file: "Access denied").
+  const DWORD attributes = AttributesAt(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return TStatus::Unsupported();
+  }
+  // The link itself, should one take the name meanwhile, which is then refused.
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    present = error != ERROR_FILE_NOT_FOUND;
+    return present ? FromError(error) : TStatus();
+  }
   BY_HANDLE_FILE_INFORMATION information{};
-  bool read =
-      ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &information) &&
-      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
-          0 &&
-      information.nFileSizeHigh == 0 && information.nFileSizeLow < (1u << 20);
-  bytes.clear();
+  TStatus read;
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+          0 ||
+      information.nFileSizeHigh != 0 || information.nFileSizeLow >= (1u << 20)) {
+    read = TStatus::Unsupported();
+  }
   char block[4096];
-  while (read) {
+  while (read.Ok()) {
     DWORD got = 0;
-    if (!::ReadFile(file, block, sizeof block, &got, nullptr)) read = false;
-    if (!read || got == 0) break;
+    if (!::ReadFile(file, block, sizeof block, &got, nullptr)) read = FromLastError();
+    if (!read.Ok() || got == 0) break;
     bytes.append(block, got);
   }
   ::CloseHandle(file);
@@ -300,16 +291,16 @@ TNewFile::~TNewFile() {
   if (!impl_->temporary.empty()) ::DeleteFileW(impl_->temporary.c_str());
 }
 
-TStatus TNewFile::Create(TSaveFolder& folder, const std::string& name,
-                         const std::string& temporary) {
+TStatus TNewFile::Create(TFolder& folder, const std::string& name, const std::string& temporary) {
   std::wstring path;
   if (!folder.impl_->Child(name, impl_->target) || !folder.impl_->Child(temporary, path)) {
     return FromError(ERROR_INVALID_NAME);
   }
   // CREATE_NEW: never a file, a link or a device that stands there. The
-  // access is what the folder gives a new file (see above).
+  // access is what the folder gives a new file (see above); not shared, so
+  // no one else opens it while it is written; hidden until it is whole.
   const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FromLastError();
   impl_->handle = handle;
   impl_->temporary = path;
@@ -340,6 +331,9 @@ TStatus TNewFile::Finish() {
   const HANDLE handle = impl_->handle;
   impl_->handle = INVALID_HANDLE_VALUE;
   if (!::CloseHandle(handle)) return FromLastError();
+  // Shown again before it takes its name: the saved file is not hidden.
+  if (!::SetFileAttributesW(impl_->temporary.c_str(), FILE_ATTRIBUTE_NORMAL))
+    return FromLastError();
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "app/Unit1.h"
+#include "merge/SaveFolder.h"
 #include "merge/Transfer.h"
 #include "platform/ReplaceFile.h"
 #include "records/KarvonFormat.h"
@@ -466,9 +467,9 @@ TEST_F(Handlers, FailedSaveChangesNothingOnTheWindow) {
   // Another save holds the folder: after a while, the merged file's
   // creation error, and the window as it was for another click.
   {
-    platform::TSaveFolder other;
+    platform::TFolder other;
     ASSERT_TRUE(other.Open(dir.filePath(QStringLiteral("Osszefuzott")).toStdString()).Ok());
-    ASSERT_TRUE(other.Lock(std::chrono::milliseconds(0)).Ok());
+    ASSERT_TRUE(other.TryLock(kLockFileName).Ok());
     form.LabeledEdit4->setText(QStringLiteral("held.txt"));
     Click(form.Button4);
     ASSERT_EQ(dialogs.errors.size(), 2);

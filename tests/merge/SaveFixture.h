@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "merge/Save.h"
+#include "merge/SaveFolder.h"
 #include "merge/TransferFixture.h"
-#include "platform/TemporaryNames.h"
 #include "support/ErrorOf.h"
 #include "support/RecordedControls.h"
 #include "toolkit/FileWriter.h"
@@ -72,7 +74,7 @@ class SaveTest : public testing::Test {
     QStringList entries =
         QDir(dir.filePath(QString::fromUtf8(sub)))
             .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
-    entries.removeAll(QString::fromUtf8(platform::kLockFileName));
+    entries.removeAll(QString::fromUtf8(kLockFileName));
     return entries;
   }
 
@@ -121,11 +123,45 @@ class SavePairTest : public SaveTest {
     if (merged == "<missing>" && log == "<missing>") return "none";
     return "mixed";
   }
-  std::string SaveNew(TFileIo& disk) {
+  std::string SaveNew(TSaveSteps& disk) {
     TSaveOptions options;
-    options.io = &disk;
+    options.steps = &disk;
     const std::string error = ErrorOf([&] { RunSave(newRecords, folder, state, options); });
     return error == "no error" ? std::string() : error;
+  }
+
+  // The commit point: the step that renames the committed journal onto the
+  // journal's name. A step failing after it leaves the new pair; the
+  // folder's sync right after it fails the save all the same.
+  static int CommitStep(const std::vector<TSaveSteps::TStep>& made) {
+    int renames = 0;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      if (made[i] == TSaveSteps::TStep::kJournalRename && ++renames == 2)
+        return static_cast<int>(i);
+    }
+    return std::numeric_limits<int>::max();
+  }
+  // Another save, of q.txt, which recovers what an earlier one left first;
+  // then the folders hold the pair p.txt (where `pairStands`) and q.txt,
+  // and nothing else. The pair q.txt goes again.
+  void ExpectOnlyThePairAfterAnotherSave(bool pairStands, const std::string& what) {
+    TRecordedControls other;
+    other.saveName = "q.txt";
+    ASSERT_EQ(SaveWith(other), "") << what;
+    QStringList merged{QStringLiteral("q.txt")}, logs{QStringLiteral("q.txt.log")};
+    if (pairStands) {
+      merged.prepend(QStringLiteral("p.txt"));
+      logs.prepend(QStringLiteral("p.txt.log"));
+    }
+    if (std::filesystem::is_symlink(PathOf(folder + "log"))) {  // one folder
+      merged += logs;
+      merged.sort();
+      logs = merged;
+    }
+    EXPECT_EQ(Entries("Osszefuzott"), merged) << what;
+    EXPECT_EQ(Entries("log"), logs) << what;
+    QFile::remove(QString::fromStdString(Merged("q.txt")));
+    QFile::remove(QString::fromStdString(Log("q.txt.log")));
   }
 
   TTable newRecords;

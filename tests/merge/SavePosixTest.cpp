@@ -5,11 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <set>
+#include <string>
 
 #include "merge/SaveFixture.h"
+#include "merge/SaveFolder.h"
 #include "platform/ReplaceFile.h"
 #include "support/SteppedDisk.h"
 
@@ -103,81 +109,210 @@ TEST_F(SaveTest, ModeComesFromThePolicyNotTheReplacedFile) {
   }
 }
 
+// A save run by the helper program, killed at `killAt` ("rN": at step N of
+// its recovery), `failing` failing before, as the user `uid` where it is
+// not -1; its exit status, its error in `output`.
+int SaveInAProcess(const std::string& folder, const std::string& name, const std::string& killAt,
+                   int failing = -1, int uid = -1, std::string* output = nullptr) {
+  std::string command = "exec ";
+  if (uid >= 0) {
+    const std::string id = std::to_string(uid);
+    command += "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups ";
+  }
+  command += "'" + std::string(OXBELT_SAVE_KILLED_AT) + "' '" + folder + "' '" + name + "' " +
+             killAt + (failing >= 0 ? " " + std::to_string(failing) : "");
+  std::fflush(nullptr);
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char block[512];
+  std::string got;
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, pipe)) > 0;) got.append(block, n);
+  if (output != nullptr) *output = got;
+  return ::pclose(pipe);
+}
+bool Killed(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
+int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
 // The same save killed at each step, in a process of its own: the next
-// save into the folders (of another name) finds the pair old or new, never
-// mixed, and leaves no temporary behind.
+// save into the folders (of another name) finds the pair old before the
+// commit point and new after it, never mixed, and nothing else.
 TEST_F(SavePairTest, AKillAtAnyStepIsCompletedOrUndoneByTheNextSave) {
-  std::set<std::string> outcomes;
+  TSteppedDisk counting;
+  SaveOldPair();
+  ASSERT_EQ(SaveNew(counting), "");
+  const int commit = CommitStep(counting.made);
   for (int at = 0;; ++at) {
     SaveOldPair();
-    const std::string command =
-        "exec '" + std::string(OXBELT_SAVE_KILLED_AT) + "' '" + folder + "' " + std::to_string(at);
-    const int status = std::system(command.c_str());
-    if (WIFEXITED(status)) {
-      EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int status = SaveInAProcess(folder, "p.txt", std::to_string(at));
+    if (!Killed(status)) {
+      EXPECT_EQ(ExitStatus(status), 0);
       EXPECT_EQ(Pair(), "new");
-      EXPECT_GT(at, 5);
+      EXPECT_EQ(at, counting.steps);
       break;
     }
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << at;
-    TRecordedControls other;
-    other.saveName = "other.txt";
-    ASSERT_EQ(ErrorOf([&] { RunSave(records, folder, other); }), "no error") << at;
-    const std::string pair = Pair();
-    EXPECT_TRUE(pair == "old" || pair == "new") << "killed at step " << at << ": " << pair;
-    outcomes.insert(pair);
-    EXPECT_EQ(Entries("Osszefuzott"),
-              (QStringList{QStringLiteral("other.txt"), QStringLiteral("p.txt")}))
-        << "killed at step " << at;
-    EXPECT_EQ(Entries("log"),
-              (QStringList{QStringLiteral("other.txt.log"), QStringLiteral("p.txt.log")}))
-        << "killed at step " << at;
+    const std::string what = "killed at step " + std::to_string(at);
+    ExpectOnlyThePairAfterAnotherSave(true, what);
+    EXPECT_EQ(Pair(), at > commit ? "new" : "old") << what;
   }
-  EXPECT_EQ(outcomes, (std::set<std::string>{"old", "new"}))
-      << "kills before and after the renames";
 }
 
-// A save whose step fails puts back what it replaced; killed while it does,
-// at any step from there on, the next save finishes putting it back: the
-// previous pair stands (or none, where there was none), nothing beside it.
-// Killed before its journal says it puts back, it is any killed save: the
-// next save completes or undoes it.
-TEST_F(SavePairTest, AKillWhileAFailedSaveIsPutBackIsUndoneByTheNextSave) {
+// Two levels of kills: a save killed at each step, then the next save
+// killed at each step of its recovery of what the first left, then a third
+// save: the pair old or new as the first save's journal said, nothing else.
+TEST_F(SavePairTest, AKillAtAnyStepOfARecoveryIsReplayedToTheSameEnd) {
+  for (const bool withOldPair : {true, false}) {
+    TSteppedDisk counting;
+    StartFrom(withOldPair);
+    ASSERT_EQ(SaveNew(counting), "");
+    const int commit = CommitStep(counting.made);
+    for (int at = 0; at < counting.steps; ++at) {
+      for (int recoveryAt = 0;; ++recoveryAt) {
+        StartFrom(withOldPair);
+        const std::string what = std::string(withOldPair ? "over the old pair, " : "") +
+                                 "killed at step " + std::to_string(at) + ", then at step " +
+                                 std::to_string(recoveryAt) + " of the recovery";
+        ASSERT_TRUE(Killed(SaveInAProcess(folder, "p.txt", std::to_string(at)))) << what;
+        const int second = SaveInAProcess(folder, "r.txt", "r" + std::to_string(recoveryAt));
+        if (ExitStatus(second) == 3) {  // the recovery went to its end
+          // Killed after its journal took its name (steps 0 and 1 write
+          // and rename it), the first save leaves one: its recovery has
+          // steps, each of which was killed at.
+          EXPECT_TRUE(at <= 1 || recoveryAt > 0) << what << ": no step of a recovery";
+          break;
+        }
+        ASSERT_TRUE(Killed(second)) << what;
+        ExpectOnlyThePairAfterAnotherSave(at > commit || withOldPair, what);
+        EXPECT_EQ(Pair(), at > commit ? "new" : withOldPair ? "old" : "none") << what;
+      }
+    }
+  }
+}
+
+// A save whose step fails recovers; killed while it does, at any step from
+// there on, the next save finishes the recovery: the previous pair stands
+// (or none, where there was none), or the new one where the failure came
+// after the commit point, and nothing beside it.
+TEST_F(SavePairTest, AKillWhileAFailedSaveRecoversIsReplayedByTheNextSave) {
   for (const bool withOldPair : {true, false}) {
     const std::string before = withOldPair ? "old" : "none";
     for (int failing = 0;; ++failing) {
       StartFrom(withOldPair);
       TSteppedDisk counting;
       counting.at = failing;
-      if (SaveNew(counting).empty()) break;  // no step left to fail
+      if (SaveNew(counting).empty() && counting.steps <= failing) break;  // no step left
+      const bool saved = failing > CommitStep(counting.made);
+      ExpectOnlyThePairAfterAnotherSave(saved || withOldPair, "counted");  // what it left goes
       for (int killed = failing + 1; killed < counting.steps; ++killed) {
         const std::string at = (withOldPair ? "with the old pair, " : "without, ") +
                                std::string("failing at ") + std::to_string(failing) +
                                ", killed at " + std::to_string(killed);
         StartFrom(withOldPair);
-        const std::string command = "exec '" + std::string(OXBELT_SAVE_KILLED_AT) + "' '" + folder +
-                                    "' " + std::to_string(killed) + " " + std::to_string(failing);
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << at;
-        TRecordedControls other;
-        other.saveName = "other.txt";
-        ASSERT_EQ(ErrorOf([&] { RunSave(records, folder, other); }), "no error") << at;
-        const std::string pair = Pair();
-        const bool putBackSaid =
-            counting.made[static_cast<std::size_t>(killed)] != TSteppedDisk::TStep::kJournal;
-        EXPECT_TRUE(pair == before || (!putBackSaid && pair == "new")) << at << ": " << pair;
-        QStringList merged{QStringLiteral("other.txt")}, logs{QStringLiteral("other.txt.log")};
-        if (pair != "none") {
-          merged << QStringLiteral("p.txt");
-          logs << QStringLiteral("p.txt.log");
-        }
-        EXPECT_EQ(Entries("Osszefuzott"), merged) << at;
-        EXPECT_EQ(Entries("log"), logs) << at;
-        QFile::remove(QString::fromStdString(Merged("other.txt")));
-        QFile::remove(QString::fromStdString(Log("other.txt.log")));
+        ASSERT_TRUE(Killed(SaveInAProcess(folder, "p.txt", std::to_string(killed), failing))) << at;
+        ExpectOnlyThePairAfterAnotherSave(saved || withOldPair, at);
+        EXPECT_EQ(Pair(), saved ? "new" : before) << at;
       }
     }
   }
+}
+
+// Under umask 000 in folders anyone may write, the temporaries are the
+// owner's alone until they are whole (before, they were created 0666 less
+// the umask and changed afterwards, and another user could open one for
+// writing meanwhile); the saved files then get the policy's mode.
+TEST_F(SaveTest, TemporariesAreOwnerOnlyUntilWhole) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer sets modes through Qt, checked on POSIX";
+#endif
+  class TModes : public TSaveSteps {
+   public:
+    explicit TModes(std::string folder) : folder_(std::move(folder)) {}
+    // Both files reach their finish (on two threads) before either is
+    // finished: the modes are those of two temporaries being written.
+    platform::TStatus Before(TStep step, const std::string&) override {
+      if (step != TStep::kFinish) return {};
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (++waiting_ < 2) {
+        bothThere_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ == 2; });
+        return {};
+      }
+      bothThere_.notify_all();
+      for (const char* sub : {"Osszefuzott", "log"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder_ + sub)) {
+          const std::string name = entry.path().filename().string();
+          struct stat status {};
+          if (IsTemporaryName(name) && ::lstat(entry.path().c_str(), &status) == 0) {
+            modes.insert(status.st_mode & 07777);
+          }
+        }
+      }
+      return {};
+    }
+    std::set<mode_t> modes;
+
+   private:
+    std::string folder_;
+    std::mutex mutex_;
+    std::condition_variable bothThere_;
+    int waiting_ = 0;
+  } modes(folder);
+  ASSERT_EQ(::chmod((folder + "Osszefuzott").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((folder + "log").c_str(), 0777), 0);
+  state.saveName = "open.txt";
+  TSaveOptions options;
+  options.steps = &modes;
+  const mode_t previous = ::umask(0);
+  const std::string error = Save(options);
+  ::umask(previous);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(modes.modes, std::set<mode_t>{0600});
+  for (const std::string& path : {Merged("open.txt"), Log("open.txt.log")}) {
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0664u) << path;
+  }
+}
+
+// Two operators of no common group saving into folders anyone may write:
+// the lock file the first one's save made is one the second can open, so
+// both save (before, it was 0660, and every other user failed with
+// "Permission denied" for good), and so is the journal of a save of the
+// first one that was killed. A log folder such a user may not write
+// fails as the log file's creation error, not the merged file's.
+TEST_F(SaveTest, TwoUsersSaveIntoFoldersAnyoneMayWrite) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer's lock file exists only while a save holds it";
+#endif
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become other users";
+  ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+  ASSERT_EQ(::chmod((folder + "Osszefuzott").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((folder + "log").c_str(), 0777), 0);
+  std::string output;
+  ASSERT_EQ(ExitStatus(SaveInAProcess(folder, "first.txt", "-1", -1, 65534, &output)), 0) << output;
+  struct stat status {};
+  ASSERT_EQ(::lstat((folder + "Osszefuzott/" + kLockFileName).c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0666u);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "second.txt", "-1", -1, 65533, &output)), 0)
+      << output;
+  EXPECT_EQ(FileBytes(Log("second.txt.log")), "new\r\n");
+
+  // The first one's save killed with its temporaries written: its journal
+  // is readable by the second (before, it was the first one's alone, and
+  // every other save failed on it), whose save recovers it.
+  ASSERT_TRUE(Killed(SaveInAProcess(folder, "first.txt", "3", -1, 65534)));
+  ASSERT_EQ(::lstat((folder + "Osszefuzott/" + kJournalName).c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
+  EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "second.txt", "-1", -1, 65533, &output)), 0)
+      << output;
+  EXPECT_EQ(Entries("Osszefuzott"),
+            (QStringList{QStringLiteral("first.txt"), QStringLiteral("second.txt")}));
+  EXPECT_EQ(Entries("log"),
+            (QStringList{QStringLiteral("first.txt.log"), QStringLiteral("second.txt.log")}));
+
+  ASSERT_EQ(::chmod((folder + "log").c_str(), 0755), 0);
+  EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "third.txt", "-1", -1, 65533, &output)), 1);
+  EXPECT_EQ(output, "Unable to create file \"" + Log("third.txt.log") + "\": Permission denied");
+  EXPECT_FALSE(Exists(Merged("third.txt")));
 }
 
 // Someone who may read the folder but not write it cannot take its lock, so
@@ -196,9 +331,9 @@ TEST_F(SaveTest, OnlyTheFoldersWritersCanTakeItsLock) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    platform::TSaveFolder outsider;
+    platform::TFolder outsider;
     if (!outsider.Open(folder + "Osszefuzott").Ok()) ::_exit(3);  // reading is allowed
-    const platform::TStatus locked = outsider.Lock(std::chrono::milliseconds(0));
+    const platform::TStatus locked = outsider.TryLock(kLockFileName);
     ::_exit(locked.Ok() ? 0 : locked.IsBusy() ? 4 : 5);
   }
   int status = 0;

@@ -2,15 +2,20 @@
 
 #include <QDir>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "merge/Save.h"
 #include "merge/SaveFixture.h"
+#include "merge/SaveJournal.h"
 #include "merge/TransferFixture.h"
 #include "platform/ReplaceFile.h"
 #include "platform/WindowsNames.h"
@@ -46,6 +51,28 @@ TEST_F(SaveTest, NameUsedUnchangedAndEmptyInputsGiveEmptyFiles) {
   RunSave(empty, folder, state);
   EXPECT_EQ(FileBytes(Merged(name)), "");
   EXPECT_EQ(FileBytes(Log(name + ".log")), "");
+}
+
+// A caller that streams the merged file's bytes writes them into the
+// save's temporary as they come; an error it raises part-way keeps the
+// previous pair and leaves nothing beside it.
+TEST_F(SaveTest, StreamedBytesAreSavedAsThePair) {
+  const auto stream = [](bool failing) {
+    return [failing](TTextFileWriter& file) {
+      file.WriteBlock("first\r\n");
+      file.Add("second");
+      if (failing) throw EConvertError("stopped");
+      file.WriteBlock("third\r\n");
+    };
+  };
+  const auto log = [](TLineSink& lines) { lines.Add("log"); };
+  ASSERT_EQ(ErrorOf([&] { SavePair(folder, "s.txt", stream(false), log); }), "no error");
+  EXPECT_EQ(FileBytes(Merged("s.txt")), "first\r\nsecond\r\nthird\r\n");
+  EXPECT_EQ(FileBytes(Log("s.txt.log")), "log\r\n");
+  EXPECT_EQ(ErrorOf([&] { SavePair(folder, "s.txt", stream(true), log); }), "stopped");
+  EXPECT_EQ(FileBytes(Merged("s.txt")), "first\r\nsecond\r\nthird\r\n");
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("s.txt")});
+  EXPECT_EQ(Entries("log"), QStringList{QStringLiteral("s.txt.log")});
 }
 
 TEST_F(SaveTest, ReplacesExistingFilesAndReportsWhich) {
@@ -166,34 +193,116 @@ TEST_F(SaveTest, RefusesNamesThatLeaveTheFolders) {
   EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/../escape.txt")));
 }
 
-// A save removes only the temporaries its journal names: a file of the
-// temporaries' form that a save did not make (a merged file saved under
-// such a name, say) stays, and so does its log.
-TEST_F(SaveTest, FilesOfTheTemporaryFormThatNoSaveMadeAreKept) {
-  const std::string likeTemporary = std::string(platform::kTemporaryPrefix) + "a1B2c3";
-  PutBytes(Log(likeTemporary), "not a save's");
-  state.saveName = likeTemporary;
-  state.log = {"first"};
-  ASSERT_EQ(Save(), "");
-  state.saveName = "n.txt";
-  state.log = {"second"};
-  ASSERT_EQ(Save(), "");
-  EXPECT_EQ(FileBytes(Merged(likeTemporary)), MergedText());
-  EXPECT_EQ(FileBytes(Log(likeTemporary + ".log")), "first\r\n");
-  EXPECT_EQ(FileBytes(Log(likeTemporary)), "not a save's");
-  EXPECT_EQ(Entries("Osszefuzott"),
-            (QStringList{QString::fromStdString(likeTemporary), QStringLiteral("n.txt")}));
-}
-
-// The names of the save's own files are no save names.
+// The names of the save's own files are no save names: its journal, its
+// next text, the lock file and the temporaries' form, in any case. A file
+// of that form that no save made stays.
 TEST_F(SaveTest, RefusesTheNamesOfTheSavesOwnFiles) {
-  for (const std::string name : {".oxbelt-journal", ".oxbelt-journal-new", ".oxbelt.lock",
-                                 ".OXBELT-JOURNAL", ".Oxbelt.Lock"}) {
+  const std::string likeTemporary = ".oxbelt-a1B2c3";
+  PutBytes(Log(likeTemporary), "not a save's");
+  for (const std::string name :
+       {".oxbelt-journal", ".oxbelt-journal-new", ".oxbelt.lock", ".OXBELT-JOURNAL", ".Oxbelt.Lock",
+        ".oxbelt-a1B2c3", ".OXBELT-ZZZZZZ"}) {
     state.saveName = name;
     EXPECT_EQ(Save(), "Unable to create file \"" + Merged(name) +
                           "\": Ezt a nevet a program a saját fájljának tartja fenn.");
   }
   EXPECT_EQ(Entries("Osszefuzott"), QStringList());
+  state.saveName = "n.txt";
+  ASSERT_EQ(Save(), "");
+  EXPECT_EQ(FileBytes(Log(likeTemporary)), "not a save's");
+}
+
+// A journal someone else put in the folder (anyone who may write it can) is
+// never acted on unless it is one this program writes, naming only its own
+// files in its own folders: otherwise nothing is removed or renamed, and
+// the save fails with an error that names the journal and says to move it
+// away. Once it is moved away, saves go on.
+TEST_F(SaveTest, APlantedJournalIsNeverActedOn) {
+  PutBytes(folder + "victim.txt", "victim");
+  state.saveName = "q.txt";
+  state.log = {"q"};
+  ASSERT_EQ(Save(), "");
+  const std::string q = FileBytes(Merged("q.txt"));
+  state.reset = false;
+  PutBytes(Merged(".oxbelt-bbbbbb"), "a kept file");
+  const TJournal valid{true,
+                       {"p.txt", ".oxbelt-aaaaa1", ".oxbelt-bbbbbb", true},
+                       {"p.txt.log", ".oxbelt-aaaaa3", ".oxbelt-aaaaa4", true}};
+  PutBytes(folder + "journal", valid.Text());  // outside the folders
+  const auto with = [&valid](const auto& change) {
+    TJournal journal = valid;
+    change(journal);
+    return journal.Text();
+  };
+  enum TKind { kText, kLink, kFolder };
+  const struct {
+    const char* what;
+    TKind kind;
+    std::string text;
+  } cases[] = {
+      {"a kept name outside the folders", kText,
+       with([](TJournal& j) { j.merged.kept = "../victim.txt"; })},
+      {"an absolute kept name", kText,
+       with([this](TJournal& j) { j.merged.kept = folder + "victim.txt"; })},
+      {"a temporary through a link", kText,
+       with([](TJournal& j) { j.log.temporary = "up/victim.txt"; })},
+      {"another pair's file as a kept name", kText,
+       with([](TJournal& j) { j.merged.kept = "q.txt"; })},
+      {"another pair's log as a temporary", kText,
+       with([](TJournal& j) { j.log.temporary = "q.txt.log"; })},
+      {"the names of two pairs", kText, with([](TJournal& j) {
+         j.committed = false;
+         j.log.name = "q.txt.log";
+         j.log.stood = false;
+       })},
+      {"the lock file as the pair's name", kText, with([](TJournal& j) {
+         j.committed = false;
+         j.merged = {".oxbelt.lock", ".oxbelt-aaaaa1", ".oxbelt-aaaaa2", false};
+         j.log.name = ".oxbelt.lock.log";
+       })},
+      {"a kept name twice", kText, with([](TJournal& j) { j.log.kept = j.merged.kept; })},
+      {"a NUL in a name", kText,
+       with([](TJournal& j) { j.merged.kept = std::string(".oxbelt-\0bbbbb", 14); })},
+      {"garbage", kText,
+       std::string("\x7f"
+                   "ELF\x02\x01\0\0 garbage\n",
+                   18)},
+      {"cut short", kText, valid.Text().substr(0, valid.Text().size() / 2)},
+      {"empty", kText, ""},
+      {"a link to a journal as the journal", kLink, ""},
+      {"a folder as the journal", kFolder, ""},
+  };
+  state.saveName = "p.txt";
+  QStringList merged = Entries("Osszefuzott");
+  const QStringList logs = Entries("log");
+  merged << QStringLiteral(".oxbelt-journal");
+  merged.sort();
+  const std::string journal = Merged(".oxbelt-journal");
+  for (const auto& c : cases) {
+    std::error_code made;
+    if (c.kind == kText) PutBytes(journal, c.text);
+    if (c.kind == kLink)
+      std::filesystem::create_symlink(PathOf(folder + "journal"), PathOf(journal), made);
+    if (c.kind == kFolder) std::filesystem::create_directory(PathOf(journal), made);
+    if (made) {
+      std::cout << c.what << " left out: " << made.message() << std::endl;
+      continue;
+    }
+    EXPECT_EQ(Save(), "Unable to create file \"" + journal +
+                          "\": Ez nem a program mentési naplója, ezért a program nem nyúl hozzá. "
+                          "Helyezze át a mappából, és mentsen újra.")
+        << c.what;
+    EXPECT_EQ(FileBytes(folder + "victim.txt"), "victim") << c.what;
+    EXPECT_EQ(FileBytes(Merged("q.txt")), q) << c.what;
+    EXPECT_EQ(FileBytes(Log("q.txt.log")), "q\r\n") << c.what;
+    EXPECT_EQ(FileBytes(Merged(".oxbelt-bbbbbb")), "a kept file") << c.what;
+    EXPECT_EQ(Entries("Osszefuzott"), merged) << c.what << ": nothing removed, nothing written";
+    EXPECT_EQ(Entries("log"), logs) << c.what;
+    EXPECT_FALSE(state.reset);
+    std::filesystem::remove(PathOf(journal), made);
+  }
+  EXPECT_EQ(Save(), "") << "saves once the journal is moved away";
+  EXPECT_EQ(FileBytes(Merged(".oxbelt-bbbbbb")), "a kept file");
 }
 
 // The merged file is the first of the pair: when it cannot be created and
@@ -332,8 +441,10 @@ TEST_F(SaveTest, ManyRowsJoinedInChunksInRowOrder) {
 
 // Every step of a save failing in turn: the journal, each file's sync, each
 // second name, each folder sync (before and after the renames), each
-// rename. After each the folders hold the previous pair whole (or none,
-// where there was none), nothing else, and the step's error is shown.
+// rename, the committed journal, the clean-up. Before the commit point the
+// folders hold the previous pair whole (or none, where there was none),
+// nothing else, and the step's error is shown; after it the new pair is
+// saved, and what could not be removed goes with the next save.
 TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
   for (const bool withOldPair : {true, false}) {
     int at = 0;
@@ -348,101 +459,152 @@ TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
         break;
       }
       const std::string what = disk.failed + (withOldPair ? " over the old pair" : "");
-      const QStringList pair = withOldPair ? QStringList{QStringLiteral("p.txt")} : QStringList();
-      const QStringList logs =
-          withOldPair ? QStringList{QStringLiteral("p.txt.log")} : QStringList();
-      if (disk.failedStep == TFileIo::TStep::kCleanUp) {
-        // The new pair stands: the save succeeded, and the second names it
-        // could not remove go with the next save.
-        EXPECT_EQ(error, "") << what;
+      const int commit = CommitStep(disk.made);
+      if (at > commit) {
+        // Only the committed journal's folder sync is an error here.
+        EXPECT_EQ(error.empty(), at - 1 > commit) << what;
         EXPECT_EQ(Pair(), "new") << what;
-        state.saveName = "q.txt";
-        ASSERT_EQ(Save(), "");
-        state.saveName = "p.txt";
-        EXPECT_EQ(Entries("Osszefuzott"),
-                  (QStringList{QStringLiteral("p.txt"), QStringLiteral("q.txt")}));
-        EXPECT_EQ(Entries("log"),
-                  (QStringList{QStringLiteral("p.txt.log"), QStringLiteral("q.txt.log")}));
-        QFile::remove(QString::fromStdString(Merged("q.txt")));
-        QFile::remove(QString::fromStdString(Log("q.txt.log")));
+        ExpectOnlyThePairAfterAnotherSave(true, what);
         continue;
       }
       EXPECT_EQ(Pair(), withOldPair ? "old" : "none") << what;
-      const bool journal = at == 0;
-      const bool aboutLog = disk.failed.find(Log("p.txt.log")) != std::string::npos;
+      // The hot journal's three steps (written, renamed, its folder synced)
+      // fail as the journal's creation, each naming its own file.
       EXPECT_EQ(error,
-                std::string(journal ? "Unable to create file \"" : "Unable to write file \"") +
-                    (aboutLog ? Log("p.txt.log") : Merged("p.txt")) + "\": " + std::strerror(EIO))
+                std::string(at < 3 ? "Unable to create file \"" : "Unable to write file \"") +
+                    disk.failedPath + "\": " + std::strerror(EIO))
           << what;
       EXPECT_FALSE(state.reset) << what;
+      const QStringList pair = withOldPair ? QStringList{QStringLiteral("p.txt")} : QStringList();
+      const QStringList logs =
+          withOldPair ? QStringList{QStringLiteral("p.txt.log")} : QStringList();
       EXPECT_EQ(Entries("Osszefuzott"), pair) << what << ": no temporary, no journal left";
       EXPECT_EQ(Entries("log"), logs) << what;
     }
-    // The journal, two files' syncs, two second names (with an old pair),
-    // two folders synced, the journal updated, the two renames, two folders
-    // synced, the clean-up.
-    EXPECT_EQ(at, withOldPair ? 13 : 11);
+    // The journal (written, renamed, its folder synced), two files' syncs,
+    // two second names (with an old pair), two folders synced, the two
+    // renames, two folders synced, the committed journal (three steps);
+    // then two kept names removed, two folders synced, the journal removed.
+    EXPECT_EQ(at, withOldPair ? 21 : 19);
   }
 }
 
-// A failed step whose putting back fails too, for the merged file or the
-// log (a file held open, a disk that went away): the next save into the
-// folders finishes putting back, so that the previous pair stands whole
-// again (or none, where there was none) and nothing of the failed save
-// remains.
-TEST_F(SavePairTest, APutBackThatFailsIsFinishedByTheNextSave) {
+// A failed step whose recovery fails too, at its first, second or third
+// step (a file held open, a disk that went away): the journal stays, and the
+// next save into the folders recovers first, so that the previous pair
+// stands whole again (or none, where there was none), or the new one where
+// the failure came after the commit point, and nothing else.
+TEST_F(SavePairTest, ARecoveryThatFailsIsFinishedByTheNextSave) {
   for (const bool withOldPair : {true, false}) {
     bool allSteps = false;
     for (int at = 0; !allSteps; ++at) {
-      // After the failed step: the journal says what is to be put back,
-      // then the merged file and the log are put back.
-      for (const int putBackAt : {at + 1, at + 2, at + 3}) {
+      for (const int recoveryAt : {at + 1, at + 2, at + 3}) {
         StartFrom(withOldPair);
         TSteppedDisk disk;
         disk.at = at;
-        disk.alsoAt = putBackAt;
+        disk.alsoAt = recoveryAt;
         const std::string error = SaveNew(disk);
         if (disk.steps <= at) {
           allSteps = true;
           break;
         }
-        const std::string what = std::to_string(at) + "+" + std::to_string(putBackAt) + " " +
+        const std::string what = std::to_string(at) + "+" + std::to_string(recoveryAt) + " " +
                                  disk.failed + (withOldPair ? " over the old pair" : "");
-        const bool saved = disk.failedStep == TFileIo::TStep::kCleanUp;
-        EXPECT_EQ(error.empty(), saved) << what;
-        state.saveName = "q.txt";
-        ASSERT_EQ(Save(), "") << what;
-        state.saveName = "p.txt";
+        const int commit = CommitStep(disk.made);
+        const bool saved = at > commit;
+        EXPECT_EQ(error.empty(), at - 1 > commit) << what;
+        ExpectOnlyThePairAfterAnotherSave(saved || withOldPair, what);
         EXPECT_EQ(Pair(), saved ? "new" : withOldPair ? "old" : "none") << what;
-        const bool pair = saved || withOldPair;
-        EXPECT_EQ(Entries("Osszefuzott"),
-                  pair ? (QStringList{QStringLiteral("p.txt"), QStringLiteral("q.txt")})
-                       : QStringList{QStringLiteral("q.txt")})
-            << what;
-        EXPECT_EQ(Entries("log"),
-                  pair ? (QStringList{QStringLiteral("p.txt.log"), QStringLiteral("q.txt.log")})
-                       : QStringList{QStringLiteral("q.txt.log")})
-            << what;
-        QFile::remove(QString::fromStdString(Merged("q.txt")));
-        QFile::remove(QString::fromStdString(Log("q.txt.log")));
       }
     }
   }
 }
 
+// Every step from the Nth on failing (a disk that went away, a rename that
+// keeps failing), on a file system with and without second names of a
+// file, into two folders and into one: the failing save ends with the
+// previous pair or, where the failures came after the commit point, the new
+// one, or with its journal, from which the next save recovers; then the
+// folders hold that pair and nothing else.
+TEST_F(SavePairTest, FailuresFromAnyStepOnLeaveAWholePair) {
+  for (const bool oneFolder : {false, true}) {
+    if (oneFolder) {
+      ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("log"))).removeRecursively());
+      std::error_code made;
+      std::filesystem::create_directory_symlink("Osszefuzott", PathOf(folder + "log"), made);
+      if (made) {
+        std::cout << "one folder left out: no link to a folder here: " << made.message()
+                  << std::endl;
+        break;
+      }
+    }
+    for (const bool hardLinks : {true, false}) {
+      for (int from = 0;; ++from) {
+        SaveOldPair();
+        TSteppedDisk disk;
+        disk.failFrom = from;
+        disk.noHardLinks = !hardLinks;
+        const std::string error = SaveNew(disk);
+        if (disk.steps <= from) {
+          EXPECT_EQ(error, "");
+          break;
+        }
+        const std::string what = "failing from " + disk.failed +
+                                 (hardLinks ? "" : ", no hard links") +
+                                 (oneFolder ? ", one folder" : "");
+        const int commit = CommitStep(disk.made);
+        const bool saved = from > commit;
+        EXPECT_EQ(error.empty(), from - 1 > commit) << what;
+        ExpectOnlyThePairAfterAnotherSave(true, what);
+        EXPECT_EQ(Pair(), saved ? "new" : "old") << what;
+      }
+    }
+  }
+}
+
+// The lock's patience is one for the pair: a save that waits for the merged
+// file's folder has that much less for the log's. The merged file's folder
+// held for 60% of it, the log's throughout: the save fails about when its
+// patience is up, naming the log file (before, it waited anew for the
+// log's folder, up to ten seconds in all).
+TEST_F(SaveTest, OnePatienceForBothFolders) {
+  state.saveName = "held.txt";
+  TSaveOptions options;
+  options.lockPatience = std::chrono::milliseconds(2000);
+  auto mergedHeld = std::make_unique<platform::TFolder>();
+  platform::TFolder logHeld;
+  ASSERT_TRUE(mergedHeld->Open(folder + "Osszefuzott").Ok());
+  ASSERT_TRUE(logHeld.Open(folder + "log").Ok());
+  ASSERT_TRUE(mergedHeld->TryLock(kLockFileName).Ok());
+  ASSERT_TRUE(logHeld.TryLock(kLockFileName).Ok());
+  std::thread release([&] {
+    std::this_thread::sleep_for(options.lockPatience * 6 / 10);
+    mergedHeld.reset();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const std::string error = Save(options);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  release.join();
+  EXPECT_EQ(error, "Unable to create file \"" + Log("held.txt.log") +
+                       "\": A mappát egy másik mentés tartja zárolva.");
+  EXPECT_GE(waited, options.lockPatience);
+  EXPECT_LT(waited, options.lockPatience * 14 / 10) << "the log's folder was waited for anew";
+  EXPECT_EQ(Entries("Osszefuzott"), QStringList()) << "nothing written";
+}
+
 // A lock another save holds: the save waits a while, then fails with the
-// merged file's creation error and writes nothing; the lock of the log's
-// folder the same.
+// creation error of the file in the folder held, and writes nothing.
 TEST_F(SaveTest, AFolderHeldByAnotherSaveFailsAfterAWhile) {
   state.saveName = "held.txt";
   TSaveOptions brief;
   brief.lockPatience = std::chrono::milliseconds(300);
   for (const char* held : {"Osszefuzott", "log"}) {
-    platform::TSaveFolder other;
+    platform::TFolder other;
     ASSERT_TRUE(other.Open(folder + held).Ok());
-    ASSERT_TRUE(other.Lock(std::chrono::milliseconds(0)).Ok()) << held;
-    EXPECT_EQ(Save(brief), "Unable to create file \"" + Merged("held.txt") +
-                               "\": A mappát egy másik mentés tartja zárolva.")
+    ASSERT_TRUE(other.TryLock(kLockFileName).Ok()) << held;
+    const std::string file = std::string(held) == "log" ? Log("held.txt.log") : Merged("held.txt");
+    EXPECT_EQ(Save(brief),
+              "Unable to create file \"" + file + "\": A mappát egy másik mentés tartja zárolva.")
         << held;
     EXPECT_FALSE(state.reset);
     EXPECT_EQ(Entries("Osszefuzott"), QStringList()) << held;

@@ -1,19 +1,24 @@
 // Saving on Windows: names Windows takes for something else, names through
-// UTF-16, a link at the save name, a file another program holds open, and
-// the folder's lock file.
+// UTF-16, a link at the save name, a file another program holds open, the
+// folder's lock file, and the save's own files hidden.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "merge/SaveFixture.h"
+#include "merge/SaveFolder.h"
+#include "merge/SaveSteps.h"
 #include "platform/ReplaceFile.h"
-#include "toolkit/FileIo.h"
 
 namespace {
 
@@ -89,9 +94,9 @@ TEST_F(SaveTest, MergedFileHeldByAnotherProgramKeepsTheOldPair) {
 }
 
 // The system's disk, with the steps of the save recorded.
-class TRecordingDisk : public TFileIo {
+class TRecordingDisk : public TSaveSteps {
  public:
-  platform::TStatus BeforeStep(TStep step, const std::string& path) override {
+  platform::TStatus Before(TStep step, const std::string& path) override {
     steps.emplace_back(step, path);
     return {};
   }
@@ -115,8 +120,8 @@ TEST_F(SavePairTest, LogHeldByAnotherProgramPutsTheMergedFileBack) {
   ::CloseHandle(holder);
   EXPECT_EQ(error.rfind("Unable to write file \"" + Log("p.txt.log") + "\": ", 0), 0u) << error;
   // The log's rename comes after the merged file's.
-  const std::pair<TFileIo::TStep, std::string> logRenamed{TFileIo::TStep::kReplace,
-                                                          Log("p.txt.log")};
+  const std::pair<TSaveSteps::TStep, std::string> logRenamed{TSaveSteps::TStep::kReplace,
+                                                             Log("p.txt.log")};
   EXPECT_NE(std::find(disk.steps.begin(), disk.steps.end(), logRenamed), disk.steps.end())
       << "the merged file had not replaced the old one";
   EXPECT_EQ(Pair(), "old");
@@ -150,33 +155,69 @@ TEST_F(SaveTest, LockFileIsForWritersOnlyAndGoesWithTheSave) {
   EXPECT_EQ(::GetFileAttributesW(lock.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// The lock file goes with the last save that has it open. Once the first
-// of two saves that opened it lets go, the second holds a file that is going
-// away, which Windows lets no one else open: a third waits for it as for the
-// lock, busy when it is not had in time (not "Access denied"), and takes the
-// lock once the second lets go. (Wine opens such a file: there this checks
-// the lock alone.)
-TEST_F(SaveTest, LockFileGoingAwayIsWaitedForAsTheLock) {
+// The lock file goes with the last one that has it open: a second takes
+// the lock once the first lets go, a third is busy meanwhile (not "Access
+// denied", also while the file is going away), and takes it once the
+// second lets go.
+TEST_F(SaveTest, LockFileGoingAwayIsBusyNotRefused) {
   const std::string merged = folder + "Osszefuzott";
-  auto first = std::make_unique<platform::TSaveFolder>();
-  auto second = std::make_unique<platform::TSaveFolder>();
+  auto first = std::make_unique<platform::TFolder>();
+  auto second = std::make_unique<platform::TFolder>();
+  platform::TFolder third;
   ASSERT_TRUE(first->Open(merged).Ok());
   ASSERT_TRUE(second->Open(merged).Ok());
-  ASSERT_TRUE(first->Lock(std::chrono::milliseconds(0)).Ok());
-  platform::TStatus secondLocked = platform::TStatus::Failed("not yet");
-  std::thread waiting([&] { secondLocked = second->Lock(std::chrono::seconds(30)); });
-  // The second opens the lock file and waits for the lock meanwhile.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  first.reset();
-  waiting.join();
-  ASSERT_TRUE(secondLocked.Ok()) << secondLocked.Reason();
-  platform::TSaveFolder third;
   ASSERT_TRUE(third.Open(merged).Ok());
-  const platform::TStatus busy = third.Lock(std::chrono::milliseconds(300));
+  ASSERT_TRUE(first->TryLock(kLockFileName).Ok());
+  EXPECT_TRUE(second->TryLock(kLockFileName).IsBusy());
+  first.reset();
+  const platform::TStatus secondLocked = second->TryLock(kLockFileName);
+  ASSERT_TRUE(secondLocked.Ok()) << secondLocked.Reason();
+  const platform::TStatus busy = third.TryLock(kLockFileName);
   EXPECT_TRUE(busy.IsBusy()) << busy.Reason();
   second.reset();
-  const platform::TStatus locked = third.Lock(std::chrono::milliseconds(0));
+  const platform::TStatus locked = third.TryLock(kLockFileName);
   EXPECT_TRUE(locked.Ok()) << locked.Reason();
+}
+
+// The save's own files carry the hidden attribute, so that Explorer shows
+// none of them: the journal and the temporaries while they are written, the
+// lock file while a save holds it; the saved files do not.
+TEST_F(SaveTest, TheSavesOwnFilesAreHidden) {
+  class THiddenFiles : public TSaveSteps {
+   public:
+    explicit THiddenFiles(std::string folder) : folder_(std::move(folder)) {}
+    platform::TStatus Before(TStep step, const std::string&) override {
+      if (step != TStep::kFinish) return {};
+      const std::lock_guard<std::mutex> lock(mutex_);
+      for (const char* sub : {"Osszefuzott", "log"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder_ + sub))) {
+          const DWORD attributes = ::GetFileAttributesW(entry.path().c_str());
+          const std::string name = entry.path().filename().u8string();
+          if (IsOwnName(name) && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0) hidden.insert(name);
+          if (IsOwnName(name) && (attributes & FILE_ATTRIBUTE_HIDDEN) == 0) shown.insert(name);
+        }
+      }
+      return {};
+    }
+    std::set<std::string> hidden, shown;
+
+   private:
+    std::string folder_;
+    std::mutex mutex_;
+  } files(folder);
+  state.saveName = "hidden.txt";
+  TSaveOptions options;
+  options.steps = &files;
+  ASSERT_EQ(Save(options), "");
+  EXPECT_TRUE(files.shown.empty()) << *files.shown.begin();
+  EXPECT_EQ(files.hidden.count(kJournalName), 1u);
+  EXPECT_EQ(files.hidden.count(kLockFileName), 1u);
+  EXPECT_GE(std::count_if(files.hidden.begin(), files.hidden.end(),
+                          [](const std::string& name) { return IsTemporaryName(name); }),
+            1);
+  for (const std::string& path : {Merged("hidden.txt"), Log("hidden.txt.log")}) {
+    EXPECT_EQ(::GetFileAttributesW(Wide(path).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u) << path;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include "merge/SaveFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "toolkit/FileWriter.h"
+
+const char* const kJournalName = ".oxbelt-journal";
+const char* const kJournalNewName = ".oxbelt-journal-new";
+const char* const kLockFileName = ".oxbelt.lock";
+const char* const kFolderLockedText = "A mappát egy másik mentés tartja zárolva.";
+
+namespace {
+const std::string_view kTemporaryPrefix = ".oxbelt-";
+constexpr std::size_t kLetters = 6;
+constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+bool SameInAnyCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+}  // namespace
+
+bool IsTemporaryName(std::string_view name) {
+  return name.size() == kTemporaryPrefix.size() + kLetters &&
+         SameInAnyCase(name.substr(0, kTemporaryPrefix.size()), kTemporaryPrefix) &&
+         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kTemporaryPrefix.size()),
+                     name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool IsOwnName(std::string_view name) {
+  return IsTemporaryName(name) || SameInAnyCase(name, kJournalName) ||
+         SameInAnyCase(name, kJournalNewName) || SameInAnyCase(name, kLockFileName);
+}
+
+std::string TSaveFolder::NewTemporaryName(std::vector<std::string>& taken) const {
+  thread_local std::mt19937_64 random(
+      std::random_device{}() ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (;;) {
+    std::string name(kTemporaryPrefix);
+    for (std::size_t i = 0; i < kLetters; ++i) name += kAlphabet[random() % (sizeof kAlphabet - 1)];
+    if (folder.Holds(name) || std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+    taken.push_back(name);
+    return name;
+  }
+}
+
+void LockPair(TSavePair& pair, std::chrono::milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (TSaveFolder* folder :
+       {&pair.merged, pair.logOpened && !pair.oneFolder ? &pair.log : nullptr}) {
+    if (folder == nullptr) continue;
+    for (;;) {
+      const platform::TStatus locked = folder->folder.TryLock(kLockFileName);
+      if (locked.Ok()) break;
+      if (!locked.IsBusy()) RaiseCreateError(folder->Path(), locked.Reason());
+      if (std::chrono::steady_clock::now() >= until) {
+        RaiseCreateError(folder->Path(), kFolderLockedText);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+}

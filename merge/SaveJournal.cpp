@@ -1,0 +1,143 @@
+#include "merge/SaveJournal.h"
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include "platform/WindowsNames.h"
+#include "toolkit/FileWriter.h"
+
+namespace {
+const char* const kHeader = "oxbelt-journal 2";
+
+// A name of one component, and one that the system takes as a file's own.
+bool IsOneComponent(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || byte < 32 || byte == 127) return false;
+  }
+  return !platform::SystemRefusesSaveName(name);
+}
+
+using TStep = TSaveSteps::TStep;
+}  // namespace
+
+std::string TJournal::Text() const {
+  std::string text = std::string(kHeader) + '\n' + (committed ? "committed" : "hot") + '\n';
+  for (const TJournalEntry* entry : {&merged, &log}) {
+    text += entry->name + '\n' + entry->temporary + '\n' + entry->kept + '\n' +
+            (entry->stood ? "stood" : "new") + '\n';
+  }
+  return text + "end\n";
+}
+
+bool ParseJournal(const std::string& text, TJournal& journal) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (lines.size() != 11 || lines[0] != kHeader || lines[10] != "end" || text.back() != '\n' ||
+      (lines[1] != "hot" && lines[1] != "committed")) {
+    return false;
+  }
+  journal.committed = lines[1] == "committed";
+  std::vector<std::string> own;
+  for (int i = 0; i < 2; ++i) {
+    TJournalEntry& entry = i == 0 ? journal.merged : journal.log;
+    const std::string* at = &lines[2 + 4 * static_cast<std::size_t>(i)];
+    entry = {at[0], at[1], at[2], at[3] == "stood"};
+    if ((at[3] != "stood" && at[3] != "new") || !IsOneComponent(entry.name) ||
+        IsOwnName(entry.name) || !IsTemporaryName(entry.temporary) ||
+        !IsTemporaryName(entry.kept)) {
+      return false;
+    }
+    for (const std::string* name : {&entry.temporary, &entry.kept}) {
+      if (std::find(own.begin(), own.end(), *name) != own.end()) return false;
+      own.push_back(*name);
+    }
+  }
+  return journal.log.name == journal.merged.name + ".log";
+}
+
+TStepFailure WriteJournal(const TJournal& journal, TSaveFolder& merged, TSaveSteps& steps,
+                          bool& renamed) {
+  platform::TFolder& folder = merged.folder;
+  const std::string next = merged.Path(kJournalNewName);
+  // A next text left by a save killed while it wrote one goes first.
+  platform::TStatus written = MakeStep(steps, TStep::kJournal, next, [&] {
+    platform::TStatus made = folder.Remove(kJournalNewName);
+    return made.Ok() ? folder.WriteSmallFile(kJournalNewName, journal.Text()) : made;
+  });
+  if (!written.Ok()) {
+    folder.Remove(kJournalNewName);  // never a next text left behind
+    return {written, next};
+  }
+  written = MakeStep(steps, TStep::kJournalRename, merged.Path(kJournalName),
+                     [&] { return folder.Rename(kJournalNewName, kJournalName); });
+  if (!written.Ok()) {
+    folder.Remove(kJournalNewName);
+    return {written, merged.Path(kJournalName)};
+  }
+  renamed = true;
+  written = MakeStep(steps, TStep::kSyncFolder, merged.FolderPath(), [&] { return folder.Sync(); });
+  return {written, merged.FolderPath()};
+}
+
+bool ReadJournal(const TSaveFolder& merged, TJournal& journal) {
+  std::string text;
+  bool present = false;
+  const platform::TStatus read = merged.folder.ReadSmallFile(kJournalName, text, present);
+  if (!present) return false;
+  if (!read.Ok() && !read.IsUnsupported())
+    RaiseCreateError(merged.Path(kJournalName), read.Reason());
+  if (!read.Ok() || !ParseJournal(text, journal)) {
+    RaiseCreateError(merged.Path(kJournalName),
+                     "Ez nem a program mentési naplója, ezért a program nem nyúl hozzá. "
+                     "Helyezze át a mappából, és mentsen újra.");
+  }
+  return true;
+}
+
+TStepFailure Recover(const TJournal& journal, TSavePair& pair, TSaveSteps& steps) {
+  TStepFailure failed;
+  // One step about `name` in `in`, unless an earlier one failed.
+  const auto step = [&](TStep what, TSaveFolder& in, const std::string& name, const auto& action) {
+    if (!failed.Ok()) return;
+    const platform::TStatus made = MakeStep(steps, what, in.Path(name), action);
+    if (!made.Ok()) failed = {made, in.Path(name)};
+  };
+  const std::pair<const TJournalEntry*, TSaveFolder*> entries[] = {{&journal.merged, &pair.merged},
+                                                                   {&journal.log, &pair.log}};
+  for (const auto& each : entries) {
+    const TJournalEntry* entry = each.first;
+    TSaveFolder* in = each.second;
+    platform::TFolder& folder = in->folder;
+    if (journal.committed) {
+      step(TStep::kRemove, *in, entry->kept, [&] { return folder.Remove(entry->kept); });
+      continue;
+    }
+    if (entry->stood) {
+      // Where a file stood, its kept name goes back onto its name. Once it
+      // is back the kept name is gone (it was moved) or is a second name of
+      // the same file (the rename does nothing): either way done.
+      if (folder.Holds(entry->kept)) {
+        step(TStep::kPutBack, *in, entry->name,
+             [&] { return folder.Rename(entry->kept, entry->name); });
+        step(TStep::kRemove, *in, entry->kept, [&] { return folder.Remove(entry->kept); });
+      }
+    } else {
+      // Where none stood, whatever took the name is the new file.
+      step(TStep::kRemove, *in, entry->name, [&] { return folder.Remove(entry->name); });
+    }
+    step(TStep::kRemove, *in, entry->temporary,
+         [&] { return folder.RemoveNewFile(entry->temporary); });
+  }
+  // What was put back and removed on disk before the journal goes.
+  step(TStep::kSyncFolder, pair.merged, "", [&] { return pair.merged.folder.Sync(); });
+  if (!pair.oneFolder) {
+    step(TStep::kSyncFolder, pair.log, "", [&] { return pair.log.folder.Sync(); });
+  }
+  step(TStep::kRemove, pair.merged, kJournalName,
+       [&] { return pair.merged.folder.Remove(kJournalName); });
+  return failed;
+}
