@@ -11,6 +11,7 @@
 
 #include "toolkit/Errors.h"
 #include "widgets/Dialogs.h"
+#include "widgets/Widgets.h"
 
 namespace {
 QString& Title() {
@@ -115,4 +116,5 @@ void InitialiseApplication(const QString& title) {
   const QStringList languages = QLocale::system().uiLanguages();
   InstallQtTranslation(languages.isEmpty() ? QLocale::system() : QLocale(languages.first()));
   UseLayoutFace(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+  KeepLineEditTextInSight(qApp);
 }

@@ -1,7 +1,9 @@
 #include "widgets/Widgets.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -226,6 +228,47 @@ void PressOnEnter(QAbstractButton* button) {
 void CondenseToFit(QLineEdit* edit) {
   QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { Condense(edit); });
   Condense(edit);
+}
+
+namespace {
+
+class TTextInSight : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Polish && type != QEvent::FontChange && type != QEvent::Resize) {
+      return false;
+    }
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit == nullptr) return false;
+    // The box of glyphs such an edit shows, by which Qt centres them.
+    const QFontMetrics metrics(edit->font());
+    const int box =
+        std::max(metrics.height(),
+                 metrics.boundingRect(QStringLiteral("0123456789,.:\\ÁÉŐÜáéőüy")).height());
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->contentsRect();
+    const QRect contents =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const int room = contents.height() - edit->textMargins().top() - edit->textMargins().bottom();
+    // Centred, the base line would stand this far below the room's top:
+    // where that leaves less than half the letters' height, the text goes
+    // at the top, as it does in any face whose box is near its letters.
+    const int baseLine = (room - box + 1) / 2 + metrics.ascent();
+    const Qt::Alignment vertical =
+        baseLine < metrics.ascent() / 2 ? Qt::AlignTop : Qt::AlignVCenter;
+    const Qt::Alignment alignment = (edit->alignment() & Qt::AlignHorizontal_Mask) | vertical;
+    if (alignment != edit->alignment()) edit->setAlignment(alignment);
+    return false;
+  }
+};
+
+}  // namespace
+
+void KeepLineEditTextInSight(QApplication* application) {
+  application->installEventFilter(new TTextInSight(application));
 }
 
 QSize ScrolledSize(const QSize& client, const QSize& room, int bar) {

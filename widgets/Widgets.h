@@ -113,6 +113,11 @@ void PressOnEnter(QAbstractButton* button);
 // An edit whose text is wider than its box draws it condensed, its height
 // kept, so that a count of seven digits shows whole in a box 56 pixels wide.
 void CondenseToFit(QLineEdit* edit);
+// Keeps the text of every line edit of the application in sight, whatever
+// its face: Qt centres an edit's text by its glyphs' box, which in some faces
+// (of mathematical symbols, say) is far taller than the edit, and then draws
+// the text above the frame; such an edit shows its text from the top.
+void KeepLineEditTextInSight(QApplication* application);
 
 // Where a window of `frame` size goes on a screen's available area: centred,
 // and where it does not fit, its top or left edge on the area's.
@@ -123,6 +128,7 @@ QPoint PlacedTopLeft(const QSize& frame, const QRect& area);
 // `bar` wide beside the client in each direction it does not fit in.
 QSize ScrolledSize(const QSize& client, const QSize& room, int bar);
 
+class QApplication;
 class QScrollArea;
 // Puts the controls of `window` as they are laid out, its client area, into
 // a scroll area that fills the window, and gives the window `size`. Their
