@@ -14,13 +14,15 @@ scripts/install-packages.sh xvfb xdotool imagemagick x11-utils fonts-dejavu-core
 scratch=$(mktemp -d)
 # The pair is loaded from a folder of a plain name, as the picture shows it.
 pair=/tmp/meresek
-mkdir "$pair"
+mkdir "$pair" 2>/dev/null || pair=$(mktemp -d /tmp/meresek-XXXXXX)
 cp examples/karvon-minta.txt examples/sulyok-minta.csv "$pair"
 xvfb=
 program=
+# Each step runs whatever the one before it did: under set -e a failed test
+# or kill would end the trap early and leave Xvfb running.
 cleanup() {
-  [[ -n $program ]] && kill "$program" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb"
+  [[ -z $program ]] || kill "$program" 2>/dev/null || true
+  [[ -z $xvfb ]] || kill "$xvfb" 2>/dev/null || true
   rm -rf "$scratch" "$pair"
 }
 trap cleanup EXIT
