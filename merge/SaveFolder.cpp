@@ -47,7 +47,10 @@ std::string TSaveFolder::NewTemporaryName(std::vector<std::string>& taken) const
   for (;;) {
     std::string name(kTemporaryPrefix);
     for (std::size_t i = 0; i < kLetters; ++i) name += kAlphabet[random() % (sizeof kAlphabet - 1)];
-    if (folder.Holds(name) || std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+    bool present = false;
+    if (const platform::TStatus looked = folder.Holds(name, present); !looked.Ok())
+      RaiseCreateError(Path(name), looked.Reason());
+    if (present || std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
     taken.push_back(name);
     return name;
   }

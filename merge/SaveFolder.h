@@ -36,7 +36,8 @@ struct TSaveFolder {
   std::string Path() const { return shown + name; }
   std::string FolderPath() const { return shown.substr(0, shown.size() - 1); }
   // A new name of the temporaries' form, in use neither here nor in `taken`
-  // (the names picked already), added to `taken`.
+  // (the names picked already), added to `taken`; where the folder cannot
+  // tell, the creation error of that name.
   std::string NewTemporaryName(std::vector<std::string>& taken) const;
 };
 

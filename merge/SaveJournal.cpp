@@ -117,14 +117,22 @@ TStepFailure Recover(const TJournal& journal, TSavePair& pair, TSaveSteps& steps
       continue;
     }
     if (entry->stood) {
-      // Where a file stood, its kept name goes back onto its name. Once it
-      // is back the kept name is gone (it was moved) or is a second name of
-      // the same file (the rename does nothing): either way done.
-      if (folder.Holds(entry->kept)) {
-        step(TStep::kPutBack, *in, entry->name,
-             [&] { return folder.Rename(entry->kept, entry->name); });
-        step(TStep::kRemove, *in, entry->kept, [&] { return folder.Remove(entry->kept); });
+      // Where a file stood, its kept name goes back onto its name, always:
+      // a rename that fails because the kept name is gone (never made, or
+      // moved back already) is done, any other failure stops. A kept name
+      // that is a second name of the same file stays (the rename does
+      // nothing) and is removed.
+      platform::TStatus putBack;
+      step(TStep::kPutBack, *in, entry->name, [&] {
+        putBack = folder.Rename(entry->kept, entry->name);
+        return platform::TStatus();
+      });
+      bool present = true;
+      if (!putBack.Ok()) {
+        step(TStep::kLook, *in, entry->kept, [&] { return folder.Holds(entry->kept, present); });
+        if (present && failed.Ok()) failed = {putBack, in->Path(entry->name)};
       }
+      step(TStep::kRemove, *in, entry->kept, [&] { return folder.Remove(entry->kept); });
     } else {
       // Where none stood, whatever took the name is the new file.
       step(TStep::kRemove, *in, entry->name, [&] { return folder.Remove(entry->name); });

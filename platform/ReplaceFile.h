@@ -34,8 +34,9 @@ class TFolder {
   // Whether a new file can take the name `name`: a folder there, or a name
   // longer than the file system takes, fails with the system's words.
   TStatus CheckTarget(const std::string& name) const;
-  // Whether something (a file, a link, anything) stands at `name`.
-  bool Holds(const std::string& name) const;
+  // Whether something (a file, a link, anything) stands at `name`: the
+  // system's words where it cannot tell (nothing there is no failure).
+  TStatus Holds(const std::string& name, bool& present) const;
   // The folder's entries on disk: a rename into it is kept across a crash.
   TStatus Sync();
 

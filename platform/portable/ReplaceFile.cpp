@@ -91,9 +91,11 @@ TStatus TFolder::CheckTarget(const std::string& name) const {
   return {};
 }
 
-bool TFolder::Holds(const std::string& name) const {
+TStatus TFolder::Holds(const std::string& name, bool& present) const {
   std::error_code error;
-  return fs::exists(fs::symlink_status(impl_->folder / fs::u8path(name), error));
+  present = fs::exists(fs::symlink_status(impl_->folder / fs::u8path(name), error));
+  const bool absent = error == std::errc::no_such_file_or_directory;
+  return present || absent ? TStatus() : FromErrorCode(error);
 }
 
 TStatus TFolder::Sync() { return {}; }
@@ -147,7 +149,9 @@ TStatus TFolder::RemoveNewFile(const std::string& name) {
 }
 
 TStatus TFolder::WriteSmallFile(const std::string& name, const std::string& bytes) {
-  if (Holds(name)) return FromErrorCode(std::make_error_code(std::errc::file_exists));
+  bool present = false;
+  if (const TStatus looked = Holds(name, present); !looked.Ok()) return looked;
+  if (present) return FromErrorCode(std::make_error_code(std::errc::file_exists));
   QSaveFile file(QtName(impl_->folder / fs::u8path(name)));
   bool written = file.open(QIODevice::WriteOnly) &&
                  file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==

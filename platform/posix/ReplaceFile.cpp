@@ -141,9 +141,10 @@ TStatus TFolder::CheckTarget(const std::string& name) const {
   return {};
 }
 
-bool TFolder::Holds(const std::string& name) const {
+TStatus TFolder::Holds(const std::string& name, bool& present) const {
   struct stat status {};
-  return ::fstatat(impl_->fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  present = ::fstatat(impl_->fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  return present || errno == ENOENT ? TStatus() : TStatus::FromErrno(errno);
 }
 
 TStatus TFolder::Sync() {

@@ -156,9 +156,14 @@ TStatus TFolder::CheckTarget(const std::string& name) const {
   return {};
 }
 
-bool TFolder::Holds(const std::string& name) const {
+TStatus TFolder::Holds(const std::string& name, bool& present) const {
   std::wstring path;
-  return impl_->Child(name, path) && AttributesAt(path) != INVALID_FILE_ATTRIBUTES;
+  present = false;
+  if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
+  present = AttributesAt(path) != INVALID_FILE_ATTRIBUTES;
+  const DWORD error = present ? ERROR_SUCCESS : ::GetLastError();
+  if (present || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+  return FromError(error);
 }
 
 // Windows has no sync of a folder's entries: the move is written through.

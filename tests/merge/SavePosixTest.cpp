@@ -299,7 +299,7 @@ TEST_F(SaveTest, TwoUsersSaveIntoFoldersAnyoneMayWrite) {
   // The first one's save killed with its temporaries written: its journal
   // is readable by the second (before, it was the first one's alone, and
   // every other save failed on it), whose save recovers it.
-  ASSERT_TRUE(Killed(SaveInAProcess(folder, "first.txt", "3", -1, 65534)));
+  ASSERT_TRUE(Killed(SaveInAProcess(folder, "first.txt", "5", -1, 65534)));
   ASSERT_EQ(::lstat((folder + "Osszefuzott/" + kJournalName).c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0644u);
   EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "second.txt", "-1", -1, 65533, &output)), 0)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -468,10 +469,14 @@ TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
         continue;
       }
       EXPECT_EQ(Pair(), withOldPair ? "old" : "none") << what;
-      // The hot journal's three steps (written, renamed, its folder synced)
-      // fail as the journal's creation, each naming its own file.
+      // The targets looked at and the hot journal's three steps (written,
+      // renamed, its folder synced) fail as a creation, each naming its
+      // own file.
+      const bool creating =
+          at <= std::find(disk.made.begin(), disk.made.end(), TSaveSteps::TStep::kSyncFolder) -
+                    disk.made.begin();
       EXPECT_EQ(error,
-                std::string(at < 3 ? "Unable to create file \"" : "Unable to write file \"") +
+                std::string(creating ? "Unable to create file \"" : "Unable to write file \"") +
                     disk.failedPath + "\": " + std::strerror(EIO))
           << what;
       EXPECT_FALSE(state.reset) << what;
@@ -481,11 +486,12 @@ TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
       EXPECT_EQ(Entries("Osszefuzott"), pair) << what << ": no temporary, no journal left";
       EXPECT_EQ(Entries("log"), logs) << what;
     }
-    // The journal (written, renamed, its folder synced), two files' syncs,
+    // The two targets looked at, the journal (written, renamed, its folder
+    // synced), two files' syncs,
     // two second names (with an old pair), two folders synced, the two
     // renames, two folders synced, the committed journal (three steps);
     // then two kept names removed, two folders synced, the journal removed.
-    EXPECT_EQ(at, withOldPair ? 21 : 19);
+    EXPECT_EQ(at, withOldPair ? 23 : 21);
   }
 }
 
