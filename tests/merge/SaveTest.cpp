@@ -519,6 +519,12 @@ TEST_F(SavePairTest, ARecoveryThatFailsIsFinishedByTheNextSave) {
         const int commit = CommitStep(disk.made);
         const bool saved = at > commit;
         EXPECT_EQ(error.empty(), at - 1 > commit) << what;
+        // A removal of the recovery failing leaves the old pair whole now:
+        // both put-backs come before any removal.
+        if (withOldPair && !saved && disk.made.back() == TSaveSteps::TStep::kRemove &&
+            disk.made.size() == static_cast<std::size_t>(recoveryAt) + 1) {
+          EXPECT_EQ(Pair(), "old") << what << ", before the next save";
+        }
         ExpectOnlyThePairAfterAnotherSave(saved || withOldPair, what);
         EXPECT_EQ(Pair(), saved ? "new" : withOldPair ? "old" : "none") << what;
       }
