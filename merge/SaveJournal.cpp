@@ -137,7 +137,15 @@ TStepFailure Recover(const TJournal& journal, TSavePair& pair, TSaveSteps& steps
     TSaveFolder& in = *one.second;
     platform::TFolder& folder = in.folder;
     if (!journal.committed && !each.stood) {
-      step(TStep::kRemove, in, each.name, [&] { return folder.Remove(each.name); });
+      // A new file where none stood is the save's own only if the
+      // journal's owner owns it (the save that wrote the journal made it):
+      // a journal planted by a writer of the merged folder so never has
+      // another's pair removed, in a log folder the planter may not write
+      // least of all. A file of another owner stays.
+      bool own = false;
+      step(TStep::kLook, in, each.name,
+           [&] { return folder.OwnedAlike(each.name, pair.merged.folder, kJournalName, own); });
+      if (own) step(TStep::kRemove, in, each.name, [&] { return folder.Remove(each.name); });
     }
     if (journal.committed || each.stood) {
       step(TStep::kRemove, in, each.kept, [&] { return folder.Remove(each.kept); });

@@ -37,6 +37,12 @@ class TFolder {
   // Whether something (a file, a link, anything) stands at `name`: the
   // system's words where it cannot tell (nothing there is no failure).
   TStatus Holds(const std::string& name, bool& present) const;
+  // Whether something stands at `name` whose owner is the owner of
+  // `otherName` in `other` (`alike`); nothing at `name` is no failure.
+  // Where the system keeps no owners this layer can read (Windows, the
+  // portable layer), whatever stands there counts as alike.
+  TStatus OwnedAlike(const std::string& name, const TFolder& other, const std::string& otherName,
+                     bool& alike) const;
   // The folder's entries on disk: a rename into it is kept across a crash.
   TStatus Sync();
 

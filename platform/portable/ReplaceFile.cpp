@@ -98,6 +98,11 @@ TStatus TFolder::Holds(const std::string& name, bool& present) const {
   return present || absent ? TStatus() : FromErrorCode(error);
 }
 
+TStatus TFolder::OwnedAlike(const std::string& name, const TFolder&, const std::string&,
+                            bool& alike) const {
+  return Holds(name, alike);  // no owners read here
+}
+
 TStatus TFolder::Sync() { return {}; }
 
 TStatus TFolder::Link(const std::string& name, const std::string& to) {

@@ -147,6 +147,21 @@ TStatus TFolder::Holds(const std::string& name, bool& present) const {
   return present || errno == ENOENT ? TStatus() : TStatus::FromErrno(errno);
 }
 
+TStatus TFolder::OwnedAlike(const std::string& name, const TFolder& other,
+                            const std::string& otherName, bool& alike) const {
+  struct stat mine {
+  }, theirs{};
+  alike = false;
+  if (::fstatat(impl_->fd, name.c_str(), &mine, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? TStatus() : TStatus::FromErrno(errno);
+  }
+  if (::fstatat(other.impl_->fd, otherName.c_str(), &theirs, AT_SYMLINK_NOFOLLOW) != 0) {
+    return TStatus::FromErrno(errno);
+  }
+  alike = mine.st_uid == theirs.st_uid;
+  return {};
+}
+
 TStatus TFolder::Sync() {
   if (::fsync(impl_->fd) != 0 && errno != EINVAL && errno != EROFS) {
     return TStatus::FromErrno(errno);

@@ -166,6 +166,11 @@ TStatus TFolder::Holds(const std::string& name, bool& present) const {
   return FromError(error);
 }
 
+TStatus TFolder::OwnedAlike(const std::string& name, const TFolder&, const std::string&,
+                            bool& alike) const {
+  return Holds(name, alike);  // no owners read here
+}
+
 // Windows has no sync of a folder's entries: the move is written through.
 TStatus TFolder::Sync() { return {}; }
 

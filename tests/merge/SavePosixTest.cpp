@@ -342,4 +342,29 @@ TEST_F(SaveTest, OnlyTheFoldersWritersCanTakeItsLock) {
   EXPECT_EQ(WEXITSTATUS(status), 5) << "0: the outsider took the lock";
 }
 
+// A hot journal that a writer of the merged folder planted, well formed,
+// naming another pair's files as new ones (before, the next save removed
+// them, in a log folder the planter may not write too, and said nothing):
+// the pair stays, and the save goes on. The recovery removes a new file
+// only where the journal's owner owns it.
+TEST_F(SaveTest, APlantedHotJournalRemovesNoOtherPair) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer reads no owners";
+#endif
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a journal as another user";
+  state.saveName = "x.txt";
+  ASSERT_EQ(Save(), "");
+  const std::string journal = folder + "Osszefuzott/" + kJournalName;
+  PutBytes(journal,
+           "oxbelt-journal 2\nhot\nx.txt\n.oxbelt-aaaaaa\n.oxbelt-bbbbbb\nnew\n"
+           "x.txt.log\n.oxbelt-cccccc\n.oxbelt-dddddd\nnew\nend\n");
+  ASSERT_EQ(::chown(journal.c_str(), 65534, 65534), 0);
+  state.saveName = "q.txt";
+  EXPECT_EQ(Save(), "");
+  EXPECT_EQ(Entries("Osszefuzott"),
+            (QStringList{QStringLiteral("q.txt"), QStringLiteral("x.txt")}));
+  EXPECT_EQ(Entries("log"),
+            (QStringList{QStringLiteral("q.txt.log"), QStringLiteral("x.txt.log")}));
+}
+
 }  // namespace
