@@ -64,10 +64,11 @@ void LockPair(TSavePair& pair, std::chrono::milliseconds patience) {
     for (;;) {
       const platform::TStatus locked = folder->folder.TryLock(kLockFileName);
       if (locked.Ok()) break;
-      if (!locked.IsBusy()) RaiseCreateError(folder->Path(), locked.Reason());
-      if (std::chrono::steady_clock::now() >= until) {
-        RaiseCreateError(folder->Path(), kFolderLockedText);
-      }
+      // Named as the lock file: that is what an operator looks at, or
+      // an administrator fixes.
+      const std::string lockFile = folder->Path(kLockFileName);
+      if (!locked.IsBusy()) RaiseCreateError(lockFile, locked.Reason());
+      if (std::chrono::steady_clock::now() >= until) RaiseCreateError(lockFile, kFolderLockedText);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }

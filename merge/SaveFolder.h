@@ -51,7 +51,7 @@ struct TSavePair {
 // log's is not open), the
 // merged file's first, so that two saves never wait for each other's
 // second folder; one patience for the pair. A folder another save holds
-// past it fails with the creation error of the file saved there and
+// past it fails with the creation error of its lock file and
 // kFolderLockedText; a lock that cannot be taken at all, with the system's
-// words.
+// words, named so too.
 void LockPair(TSavePair& pair, std::chrono::milliseconds patience);

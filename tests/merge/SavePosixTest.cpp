@@ -367,4 +367,39 @@ TEST_F(SaveTest, APlantedHotJournalRemovesNoOtherPair) {
             (QStringList{QStringLiteral("q.txt.log"), QStringLiteral("x.txt.log")}));
 }
 
+// What stands in the way of a save's own file is named in its error, with
+// the system's words (before, every one of these named the merged file).
+TEST_F(SaveTest, ErrorsNameTheOwnFileThatCausedThem) {
+  struct TCase {
+    const char* what;
+    const char* name;  // in Osszefuzott
+    bool asLink;       // a link to a file outside, else a folder
+    const char* reason;
+  };
+  const TCase cases[] = {
+      {"a folder as the journal's next text", ".oxbelt-journal-new", false, "Is a directory"},
+      {"a folder as the lock file", ".oxbelt.lock", false, "Is a directory"},
+      {"a link as the lock file", ".oxbelt.lock", true, "Too many levels of symbolic links"},
+  };
+  state.saveName = "q.txt";
+  PutBytes(folder + "outside", "outside");
+  for (const TCase& c : cases) {
+    const std::string path = Merged(c.name);
+    std::filesystem::remove(PathOf(path));
+    if (c.asLink) {
+      std::filesystem::create_symlink(PathOf(folder + "outside"), PathOf(path));
+    } else {
+      std::filesystem::create_directory(PathOf(path));
+    }
+#if OXBELT_PLATFORM_PORTABLE
+    if (std::string(c.name) == kLockFileName) continue;  // its lock file is made anew each time
+#endif
+    EXPECT_EQ(Save(), "Unable to create file \"" + path + "\": " + c.reason) << c.what;
+    EXPECT_FALSE(Exists(Merged("q.txt"))) << c.what;
+    EXPECT_EQ(FileBytes(folder + "outside"), "outside") << c.what;
+    std::filesystem::remove(PathOf(path));
+  }
+  EXPECT_EQ(Save(), "");
+}
+
 }  // namespace

@@ -393,7 +393,7 @@ TEST_F(SaveTest, TwoSavesOfOneNameAtOnceEndAsOnePair) {
   TSaveOptions noPatience;
   noPatience.lockPatience = std::chrono::milliseconds(0);
   EXPECT_EQ(ErrorOf([&] { RunSave(laterRecords, folder, hasty, noPatience); }),
-            "Unable to create file \"" + Merged("pair.txt") +
+            "Unable to create file \"" + Merged(kLockFileName) +
                 "\": A mappát egy másik mentés tartja zárolva.");
   EXPECT_FALSE(hasty.reset);
 
@@ -597,7 +597,7 @@ TEST_F(SaveTest, OnePatienceForBothFolders) {
   const std::string error = Save(options);
   const auto waited = std::chrono::steady_clock::now() - start;
   release.join();
-  EXPECT_EQ(error, "Unable to create file \"" + Log("held.txt.log") +
+  EXPECT_EQ(error, "Unable to create file \"" + Log(kLockFileName) +
                        "\": A mappát egy másik mentés tartja zárolva.");
   EXPECT_GE(waited, options.lockPatience);
   EXPECT_LT(waited, options.lockPatience * 14 / 10) << "the log's folder was waited for anew";
@@ -605,7 +605,7 @@ TEST_F(SaveTest, OnePatienceForBothFolders) {
 }
 
 // A lock another save holds: the save waits a while, then fails with the
-// creation error of the file in the folder held, and writes nothing.
+// creation error of the held folder's lock file, and writes nothing.
 TEST_F(SaveTest, AFolderHeldByAnotherSaveFailsAfterAWhile) {
   state.saveName = "held.txt";
   TSaveOptions brief;
@@ -614,7 +614,8 @@ TEST_F(SaveTest, AFolderHeldByAnotherSaveFailsAfterAWhile) {
     platform::TFolder other;
     ASSERT_TRUE(other.Open(folder + held).Ok());
     ASSERT_TRUE(other.TryLock(kLockFileName).Ok()) << held;
-    const std::string file = std::string(held) == "log" ? Log("held.txt.log") : Merged("held.txt");
+    const std::string file =
+        std::string(held) == "log" ? Log(kLockFileName) : Merged(kLockFileName);
     EXPECT_EQ(Save(brief),
               "Unable to create file \"" + file + "\": A mappát egy másik mentés tartja zárolva.")
         << held;
