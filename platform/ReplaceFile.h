@@ -14,6 +14,11 @@
 
 namespace platform {
 
+// Called once at start: a write past the process's file-size limit fails
+// with the system's "File too large" instead of ending the process without
+// a word (POSIX's SIGXFSZ); nothing where there is no such signal.
+void FailWritesPastTheFileSizeLimit();
+
 class TFolder {
  public:
   TFolder();

@@ -11,11 +11,18 @@
 #include <QSaveFile>
 #include <QString>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "platform/WindowsNames.h"
 
 namespace platform {
+
+void FailWritesPastTheFileSizeLimit() {
+#if defined(SIGXFSZ)
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 namespace fs = std::filesystem;
 

@@ -6,12 +6,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
 #include "platform/WindowsNames.h"
 
 namespace platform {
+
+void FailWritesPastTheFileSizeLimit() {
+#if defined(SIGXFSZ)
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 namespace {
 void CloseQuietly(int fd) {

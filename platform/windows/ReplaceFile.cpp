@@ -23,6 +23,8 @@ extern "C" LONG NTAPI RtlGetLastNtStatus();
 
 namespace platform {
 
+void FailWritesPastTheFileSizeLimit() {}  // no such limit or signal here
+
 using windows::FromError;
 using windows::FromLastError;
 
