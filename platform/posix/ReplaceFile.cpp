@@ -107,14 +107,7 @@ TStatus TFolder::TryLock(const std::string& name) {
     if (fd >= 0 || errno != ENOENT) break;
     fd =
         ::openat(impl_->fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      if (::fchown(fd, static_cast<uid_t>(-1), impl_->group) != 0) {
-        // Not a member of the folder's group: the file stays in the owner's.
-      }
-      ::fchmod(fd, LockMode(impl_->mode));
-    } else if (errno != EEXIST) {
-      break;
-    }
+    if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return TStatus::FromErrno(errno);
   // The lock belongs to the open file: two TFolders of one process exclude
@@ -124,6 +117,18 @@ TStatus TFolder::TryLock(const std::string& name) {
     if (error == EINTR) continue;
     ::close(fd);
     return error == EWOULDBLOCK || error == EAGAIN ? TStatus::Busy() : TStatus::FromErrno(error);
+  }
+  // Held: its owner gives it the folder's group and the mode of the folder's
+  // writers, also when it stands already: a lock file left narrower (by an
+  // earlier version, or before the folder was opened to more) would keep
+  // the others out for good. Only the owner may; for the others the error
+  // names the lock file, which an administrator then fixes.
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_uid == ::geteuid()) {
+    if (status.st_gid != impl_->group && ::fchown(fd, static_cast<uid_t>(-1), impl_->group) != 0) {
+      // Not a member of the folder's group: the file stays in the owner's.
+    }
+    if ((status.st_mode & 07777) != LockMode(impl_->mode)) ::fchmod(fd, LockMode(impl_->mode));
   }
   CloseQuietly(impl_->lock);
   impl_->lock = fd;

@@ -402,4 +402,35 @@ TEST_F(SaveTest, ErrorsNameTheOwnFileThatCausedThem) {
   EXPECT_EQ(Save(), "");
 }
 
+// A lock file left narrower than the folder's writers need (0600 of one
+// user in folders anyone may write: an earlier version, or folders opened
+// to more later) is widened by its owner's next save, and then every
+// writer saves (before, everyone else failed for good); until then the
+// others' error names the lock file.
+TEST_F(SaveTest, ALockFileLeftNarrowIsWidenedByItsOwner) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer's lock file exists only while a save holds it";
+#endif
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become other users";
+  ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+  for (const char* sub : {"Osszefuzott", "log"}) {
+    ASSERT_EQ(::chmod((folder + sub).c_str(), 0777), 0);
+    const std::string lock = folder + sub + "/" + kLockFileName;
+    PutBytes(lock, "");
+    ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
+  }
+  std::string output;
+  EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "second.txt", "-1", -1, 65533, &output)), 1);
+  EXPECT_EQ(output, "Unable to create file \"" + Merged(kLockFileName) + "\": Permission denied");
+  ASSERT_EQ(ExitStatus(SaveInAProcess(folder, "first.txt", "-1", -1, 65534, &output)), 0) << output;
+  for (const char* sub : {"Osszefuzott", "log"}) {
+    struct stat status {};
+    ASSERT_EQ(::lstat((folder + sub + "/" + kLockFileName).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666u) << sub;
+  }
+  EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "second.txt", "-1", -1, 65533, &output)), 0)
+      << output;
+}
+
 }  // namespace
