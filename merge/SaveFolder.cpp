@@ -1,7 +1,6 @@
 #include "merge/SaveFolder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -19,20 +18,27 @@ const std::string_view kTemporaryPrefix = ".oxbelt-";
 constexpr std::size_t kLetters = 6;
 constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-bool SameInAnyCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+// ASCII only, whatever the locale: what the program's own form is must not
+// change with it (<cctype> takes bytes like 0xE9 for letters under a
+// single-byte locale).
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsAsciiLetterOrDigit(char c) {
+  const char lower = AsciiLower(c);
+  return (lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9');
 }
 }  // namespace
+
+bool SameInAnyCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
+}
 
 bool IsTemporaryName(std::string_view name) {
   return name.size() == kTemporaryPrefix.size() + kLetters &&
          SameInAnyCase(name.substr(0, kTemporaryPrefix.size()), kTemporaryPrefix) &&
          std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kTemporaryPrefix.size()),
-                     name.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+                     name.end(), IsAsciiLetterOrDigit);
 }
 
 bool IsOwnName(std::string_view name) {

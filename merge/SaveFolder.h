@@ -22,6 +22,8 @@ extern const char* const kFolderLockedText;
 // digits. Whether `name` has that form, in any case (a file system that
 // ignores case takes either for it).
 bool IsTemporaryName(std::string_view name);
+// Whether two names are the same where ASCII letters' case is ignored.
+bool SameInAnyCase(std::string_view a, std::string_view b);
 // Whether `name` is one of the program's own files: the three above or a
 // temporary, in any case.
 bool IsOwnName(std::string_view name);

@@ -52,7 +52,12 @@ bool ParseJournal(const std::string& text, TJournal& journal) {
       return false;
     }
     for (const std::string* name : {&entry.temporary, &entry.kept}) {
-      if (std::find(own.begin(), own.end(), *name) != own.end()) return false;
+      // Different in any case: a file system that ignores case takes two
+      // names that differ only so for one file.
+      if (std::any_of(own.begin(), own.end(),
+                      [&](const std::string& taken) { return SameInAnyCase(taken, *name); })) {
+        return false;
+      }
       own.push_back(*name);
     }
   }

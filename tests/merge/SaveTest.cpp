@@ -262,6 +262,10 @@ TEST_F(SaveTest, APlantedJournalIsNeverActedOn) {
          j.log.name = ".oxbelt.lock.log";
        })},
       {"a kept name twice", kText, with([](TJournal& j) { j.log.kept = j.merged.kept; })},
+      {"a kept name twice, in two cases", kText, with([](TJournal& j) {
+         j.log.kept = j.merged.kept;
+         for (char& c : j.log.kept) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+       })},
       {"a NUL in a name", kText,
        with([](TJournal& j) { j.merged.kept = std::string(".oxbelt-\0bbbbb", 14); })},
       {"garbage", kText,
