@@ -258,6 +258,14 @@ bool TNewFile::SyncsSoFar() const { return false; }
 TStatus TNewFile::SyncSoFar() { return {}; }
 
 TStatus TNewFile::Finish() {
+  // A write that failed in Qt's buffer (past a file-size limit, say) is not
+  // always seen by commit(): flushed and asked first.
+  if (!impl_->file->flush() || impl_->file->error() != QFileDevice::NoError) {
+    const QString reason = impl_->file->errorString();
+    impl_->file->cancelWriting();
+    impl_->file.reset();
+    return TStatus::Failed(reason.toStdString());
+  }
   const bool committed = impl_->file->commit();
   const QString reason = impl_->file->errorString();
   impl_->file.reset();

@@ -365,8 +365,13 @@ TEST_F(Robustness, FileSizeLimitIsAWriteError) {
   const int status = ::pclose(pipe);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-  EXPECT_EQ(err, "oxbelt-batch: Unable to write file \"" + out.toStdString() +
-                     "/Osszefuzott/m.txt\": " + std::strerror(EFBIG) + ".\n");
+  const std::string written =
+      "oxbelt-batch: Unable to write file \"" + out.toStdString() + "/Osszefuzott/m.txt\": ";
+#if OXBELT_PLATFORM_PORTABLE
+  EXPECT_EQ(err.substr(0, written.size()), written);  // Qt gives no cause here
+#else
+  EXPECT_EQ(err, written + std::strerror(EFBIG) + ".\n");
+#endif
   QStringList left =
       QDir(out + QStringLiteral("/Osszefuzott")).entryList(QDir::Files | QDir::Hidden);
   left.removeAll(QStringLiteral(".oxbelt.lock"));
