@@ -162,7 +162,7 @@ TStatus TFolder::RemoveNewFile(const std::string& name) {
 
 TStatus TFolder::WriteSmallFile(const std::string& name, const std::string& bytes) {
   bool present = false;
-  if (const TStatus looked = Holds(name, present); !looked.Ok()) return looked;
+  if (TStatus looked = Holds(name, present); !looked.Ok()) return looked;
   if (present) return FromErrorCode(std::make_error_code(std::errc::file_exists));
   QSaveFile file(QtName(impl_->folder / fs::u8path(name)));
   bool written = file.open(QIODevice::WriteOnly) &&

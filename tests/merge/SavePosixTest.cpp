@@ -384,6 +384,9 @@ TEST_F(SaveTest, ErrorsNameTheOwnFileThatCausedThem) {
   state.saveName = "q.txt";
   PutBytes(folder + "outside", "outside");
   for (const TCase& c : cases) {
+#if OXBELT_PLATFORM_PORTABLE
+    if (std::string(c.name) == kLockFileName) continue;  // its lock file is made anew each time
+#endif
     const std::string path = Merged(c.name);
     std::filesystem::remove(PathOf(path));
     if (c.asLink) {
@@ -391,9 +394,6 @@ TEST_F(SaveTest, ErrorsNameTheOwnFileThatCausedThem) {
     } else {
       std::filesystem::create_directory(PathOf(path));
     }
-#if OXBELT_PLATFORM_PORTABLE
-    if (std::string(c.name) == kLockFileName) continue;  // its lock file is made anew each time
-#endif
     EXPECT_EQ(Save(), "Unable to create file \"" + path + "\": " + c.reason) << c.what;
     EXPECT_FALSE(Exists(Merged("q.txt"))) << c.what;
     EXPECT_EQ(FileBytes(folder + "outside"), "outside") << c.what;
