@@ -8,9 +8,11 @@
 #include "app/CommandLine.h"
 #include "app/Unit1.h"
 #include "platform/CommandLine.h"
+#include "platform/ReplaceFile.h"
 #include "widgets/Application.h"
 
 int main(int argc, char** argv) {
+  platform::FailWritesPastTheFileSizeLimit();
   // Read before Qt starts: help, the version and a usage error need no
   // display.
   const TWindowCommandLine command =
