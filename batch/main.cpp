@@ -116,6 +116,7 @@ static int WithOutputWritten(int status) {
 
 static int RunBatch(int argc, char** argv) {
   platform::UseBytesOnStandardStreams();
+  platform::FailWritesPastTheFileSizeLimit();
   QCoreApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("oxbelt-batch"));
   QCoreApplication::setApplicationVersion(QString::fromUtf8(kVersion));

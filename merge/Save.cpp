@@ -63,10 +63,17 @@ using TStep = TSaveSteps::TStep;
 
 // Whether a file stands under the folder's name; fails for a folder there,
 // a name too long, or (without `replaceExisting`) any file there.
-bool CheckTarget(const TSaveFolder& in, bool replaceExisting) {
+bool CheckTarget(const TSaveFolder& in, bool replaceExisting, TSaveSteps& steps) {
   if (const platform::TStatus target = in.folder.CheckTarget(in.name); !target.Ok())
     RaiseCreateError(in.Path(), target.Reason());
-  const bool present = in.folder.Holds(in.name);
+  // A look that fails is no "nothing there": the file would be replaced
+  // with no kept name.
+  bool present = false;
+  if (const platform::TStatus looked = MakeStep(steps, TStep::kLook, in.Path(),
+                                                [&] { return in.folder.Holds(in.name, present); });
+      !looked.Ok()) {
+    RaiseCreateError(in.Path(), looked.Reason());
+  }
   if (present && !replaceExisting) RaiseCreateError(in.Path(), platform::Describe(EEXIST));
   return present;
 }
@@ -183,9 +190,9 @@ TSaveOutcome SavePair(const std::string& programFolder, const std::string& saveN
       if (const TStepFailure failed = Recover(left, pair, steps); !failed.Ok())
         RaiseCreateError(failed.path, failed.status.Reason());
     }
-    outcome.mergedReplaced = CheckTarget(pair.merged, options.replaceExisting);
+    outcome.mergedReplaced = CheckTarget(pair.merged, options.replaceExisting, steps);
     if (!pair.logOpened) RaiseCreateError(pair.log.Path(), logOpened.Reason());
-    outcome.logReplaced = CheckTarget(pair.log, options.replaceExisting);
+    outcome.logReplaced = CheckTarget(pair.log, options.replaceExisting, steps);
 
     // Hot, before any temporary is made. Four names of the temporaries'
     // form, none in use and none taken twice (the folders may be one).

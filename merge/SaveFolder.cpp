@@ -1,7 +1,6 @@
 #include "merge/SaveFolder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -19,20 +18,27 @@ const std::string_view kTemporaryPrefix = ".oxbelt-";
 constexpr std::size_t kLetters = 6;
 constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-bool SameInAnyCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+// ASCII only, whatever the locale: what the program's own form is must not
+// change with it (<cctype> takes bytes like 0xE9 for letters under a
+// single-byte locale).
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsAsciiLetterOrDigit(char c) {
+  const char lower = AsciiLower(c);
+  return (lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9');
 }
 }  // namespace
+
+bool SameInAnyCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
+}
 
 bool IsTemporaryName(std::string_view name) {
   return name.size() == kTemporaryPrefix.size() + kLetters &&
          SameInAnyCase(name.substr(0, kTemporaryPrefix.size()), kTemporaryPrefix) &&
          std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kTemporaryPrefix.size()),
-                     name.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+                     name.end(), IsAsciiLetterOrDigit);
 }
 
 bool IsOwnName(std::string_view name) {
@@ -47,7 +53,10 @@ std::string TSaveFolder::NewTemporaryName(std::vector<std::string>& taken) const
   for (;;) {
     std::string name(kTemporaryPrefix);
     for (std::size_t i = 0; i < kLetters; ++i) name += kAlphabet[random() % (sizeof kAlphabet - 1)];
-    if (folder.Holds(name) || std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+    bool present = false;
+    if (const platform::TStatus looked = folder.Holds(name, present); !looked.Ok())
+      RaiseCreateError(Path(name), looked.Reason());
+    if (present || std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
     taken.push_back(name);
     return name;
   }
@@ -61,10 +70,11 @@ void LockPair(TSavePair& pair, std::chrono::milliseconds patience) {
     for (;;) {
       const platform::TStatus locked = folder->folder.TryLock(kLockFileName);
       if (locked.Ok()) break;
-      if (!locked.IsBusy()) RaiseCreateError(folder->Path(), locked.Reason());
-      if (std::chrono::steady_clock::now() >= until) {
-        RaiseCreateError(folder->Path(), kFolderLockedText);
-      }
+      // Named as the lock file: that is what an operator looks at, or
+      // an administrator fixes.
+      const std::string lockFile = folder->Path(kLockFileName);
+      if (!locked.IsBusy()) RaiseCreateError(lockFile, locked.Reason());
+      if (std::chrono::steady_clock::now() >= until) RaiseCreateError(lockFile, kFolderLockedText);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }

@@ -22,6 +22,8 @@ extern const char* const kFolderLockedText;
 // digits. Whether `name` has that form, in any case (a file system that
 // ignores case takes either for it).
 bool IsTemporaryName(std::string_view name);
+// Whether two names are the same where ASCII letters' case is ignored.
+bool SameInAnyCase(std::string_view a, std::string_view b);
 // Whether `name` is one of the program's own files: the three above or a
 // temporary, in any case.
 bool IsOwnName(std::string_view name);
@@ -36,7 +38,8 @@ struct TSaveFolder {
   std::string Path() const { return shown + name; }
   std::string FolderPath() const { return shown.substr(0, shown.size() - 1); }
   // A new name of the temporaries' form, in use neither here nor in `taken`
-  // (the names picked already), added to `taken`.
+  // (the names picked already), added to `taken`; where the folder cannot
+  // tell, the creation error of that name.
   std::string NewTemporaryName(std::vector<std::string>& taken) const;
 };
 
@@ -50,7 +53,7 @@ struct TSavePair {
 // log's is not open), the
 // merged file's first, so that two saves never wait for each other's
 // second folder; one patience for the pair. A folder another save holds
-// past it fails with the creation error of the file saved there and
+// past it fails with the creation error of its lock file and
 // kFolderLockedText; a lock that cannot be taken at all, with the system's
-// words.
+// words, named so too.
 void LockPair(TSavePair& pair, std::chrono::milliseconds patience);

@@ -52,7 +52,12 @@ bool ParseJournal(const std::string& text, TJournal& journal) {
       return false;
     }
     for (const std::string* name : {&entry.temporary, &entry.kept}) {
-      if (std::find(own.begin(), own.end(), *name) != own.end()) return false;
+      // Different in any case: a file system that ignores case takes two
+      // names that differ only so for one file.
+      if (std::any_of(own.begin(), own.end(),
+                      [&](const std::string& taken) { return SameInAnyCase(taken, *name); })) {
+        return false;
+      }
       own.push_back(*name);
     }
   }
@@ -108,29 +113,52 @@ TStepFailure Recover(const TJournal& journal, TSavePair& pair, TSaveSteps& steps
   };
   const std::pair<const TJournalEntry*, TSaveFolder*> entries[] = {{&journal.merged, &pair.merged},
                                                                    {&journal.log, &pair.log}};
-  for (const auto& each : entries) {
-    const TJournalEntry* entry = each.first;
-    TSaveFolder* in = each.second;
-    platform::TFolder& folder = in->folder;
-    if (journal.committed) {
-      step(TStep::kRemove, *in, entry->kept, [&] { return folder.Remove(entry->kept); });
-      continue;
+  // Hot: first both put-backs, the renames that make the old pair whole,
+  // so that a removal that fails later leaves the old pair with some
+  // litter, never one old file beside one new. Each kept name goes back
+  // onto its name, always: a rename that fails because the kept name is
+  // gone (never made, or moved back already) is done, any other failure
+  // stops. A kept name that is a second name of the same file stays (the
+  // rename does nothing) and is removed below.
+  for (const auto& one : entries) {
+    const TJournalEntry& each = *one.first;
+    TSaveFolder& in = *one.second;
+    if (journal.committed || !each.stood) continue;
+    platform::TStatus putBack;
+    step(TStep::kPutBack, in, each.name, [&] {
+      putBack = in.folder.Rename(each.kept, each.name);
+      return platform::TStatus();
+    });
+    bool present = true;
+    if (!putBack.Ok()) {
+      step(TStep::kLook, in, each.kept, [&] { return in.folder.Holds(each.kept, present); });
+      if (present && failed.Ok()) failed = {putBack, in.Path(each.name)};
     }
-    if (entry->stood) {
-      // Where a file stood, its kept name goes back onto its name. Once it
-      // is back the kept name is gone (it was moved) or is a second name of
-      // the same file (the rename does nothing): either way done.
-      if (folder.Holds(entry->kept)) {
-        step(TStep::kPutBack, *in, entry->name,
-             [&] { return folder.Rename(entry->kept, entry->name); });
-        step(TStep::kRemove, *in, entry->kept, [&] { return folder.Remove(entry->kept); });
-      }
-    } else {
-      // Where none stood, whatever took the name is the new file.
-      step(TStep::kRemove, *in, entry->name, [&] { return folder.Remove(entry->name); });
+  }
+  // Then the removals: the kept names; hot, also a new file where none
+  // stood, and the temporaries.
+  for (const auto& one : entries) {
+    const TJournalEntry& each = *one.first;
+    TSaveFolder& in = *one.second;
+    platform::TFolder& folder = in.folder;
+    if (!journal.committed && !each.stood) {
+      // A new file where none stood is the save's own only if the
+      // journal's owner owns it (the save that wrote the journal made it):
+      // a journal planted by a writer of the merged folder so never has
+      // another's pair removed, in a log folder the planter may not write
+      // least of all. A file of another owner stays.
+      bool own = false;
+      step(TStep::kLook, in, each.name,
+           [&] { return folder.OwnedAlike(each.name, pair.merged.folder, kJournalName, own); });
+      if (own) step(TStep::kRemove, in, each.name, [&] { return folder.Remove(each.name); });
     }
-    step(TStep::kRemove, *in, entry->temporary,
-         [&] { return folder.RemoveNewFile(entry->temporary); });
+    if (journal.committed || each.stood) {
+      step(TStep::kRemove, in, each.kept, [&] { return folder.Remove(each.kept); });
+    }
+    if (!journal.committed) {
+      step(TStep::kRemove, in, each.temporary,
+           [&] { return folder.RemoveNewFile(each.temporary); });
+    }
   }
   // What was put back and removed on disk before the journal goes.
   step(TStep::kSyncFolder, pair.merged, "", [&] { return pair.merged.folder.Sync(); });

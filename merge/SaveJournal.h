@@ -14,9 +14,9 @@
 //
 // The recovery is the same for a save that fails and for the next save into
 // the folders (a save killed leaves its journal): hot puts each kept file
-// back under its name, removes a new file where none stood, and removes the
-// temporaries; committed removes the kept names; then, the folders synced,
-// the journal goes. Each of its steps made twice does nothing the second
+// back under its name, removes a new file where none stood (only one of the
+// journal's owner: see Recover), and removes the temporaries; committed removes the kept names;
+// then, the folders synced, the journal goes. Each of its steps made twice does nothing the second
 // time, so a kill at any step is replayed to the same end. It never writes
 // the journal and infers nothing from which files exist but the kept ones;
 // a step that fails stops it, and the journal stays for a later save.

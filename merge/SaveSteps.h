@@ -19,6 +19,7 @@ class TSaveSteps {
     kReplace,        // a new file renamed onto its target
     kPutBack,        // a kept file renamed back onto its name
     kRemove,         // a name removed: a new file, a temporary, a kept name, the journal
+    kLook,           // whether a file stands at a name, looked up
   };
   virtual ~TSaveSteps() = default;
   // Runs before each step; a failure returned stands for the step's own

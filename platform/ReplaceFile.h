@@ -14,6 +14,11 @@
 
 namespace platform {
 
+// Called once at start: a write past the process's file-size limit fails
+// with the system's "File too large" instead of ending the process without
+// a word (POSIX's SIGXFSZ); nothing where there is no such signal.
+void FailWritesPastTheFileSizeLimit();
+
 class TFolder {
  public:
   TFolder();
@@ -34,8 +39,15 @@ class TFolder {
   // Whether a new file can take the name `name`: a folder there, or a name
   // longer than the file system takes, fails with the system's words.
   TStatus CheckTarget(const std::string& name) const;
-  // Whether something (a file, a link, anything) stands at `name`.
-  bool Holds(const std::string& name) const;
+  // Whether something (a file, a link, anything) stands at `name`: the
+  // system's words where it cannot tell (nothing there is no failure).
+  TStatus Holds(const std::string& name, bool& present) const;
+  // Whether something stands at `name` whose owner is the owner of
+  // `otherName` in `other` (`alike`); nothing at `name` is no failure.
+  // Where the system keeps no owners this layer can read (Windows, the
+  // portable layer), whatever stands there counts as alike.
+  TStatus OwnedAlike(const std::string& name, const TFolder& other, const std::string& otherName,
+                     bool& alike) const;
   // The folder's entries on disk: a rename into it is kept across a crash.
   TStatus Sync();
 

@@ -120,9 +120,11 @@ TTextFileWriter::TTextFileWriter(const std::string& path, TFileIo& io) : io_(io)
   if (const platform::TStatus target = ownFolder_->CheckTarget(name); !target.Ok())
     RaiseCreateError(path_, target.Reason());
   std::string temporary;
-  do {
+  for (bool present = true; present;) {
     temporary = "." + name + "." + std::to_string(std::random_device{}()) + ".new";
-  } while (ownFolder_->Holds(temporary));
+    if (const platform::TStatus looked = ownFolder_->Holds(temporary, present); !looked.Ok())
+      RaiseCreateError(path_, looked.Reason());
+  }
   Create(*ownFolder_, name, temporary);
 }
 

@@ -11,11 +11,18 @@
 #include <QSaveFile>
 #include <QString>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "platform/WindowsNames.h"
 
 namespace platform {
+
+void FailWritesPastTheFileSizeLimit() {
+#if defined(SIGXFSZ)
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 namespace fs = std::filesystem;
 
@@ -91,9 +98,16 @@ TStatus TFolder::CheckTarget(const std::string& name) const {
   return {};
 }
 
-bool TFolder::Holds(const std::string& name) const {
+TStatus TFolder::Holds(const std::string& name, bool& present) const {
   std::error_code error;
-  return fs::exists(fs::symlink_status(impl_->folder / fs::u8path(name), error));
+  present = fs::exists(fs::symlink_status(impl_->folder / fs::u8path(name), error));
+  const bool absent = error == std::errc::no_such_file_or_directory;
+  return present || absent ? TStatus() : FromErrorCode(error);
+}
+
+TStatus TFolder::OwnedAlike(const std::string& name, const TFolder&, const std::string&,
+                            bool& alike) const {
+  return Holds(name, alike);  // no owners read here
 }
 
 TStatus TFolder::Sync() { return {}; }
@@ -147,7 +161,9 @@ TStatus TFolder::RemoveNewFile(const std::string& name) {
 }
 
 TStatus TFolder::WriteSmallFile(const std::string& name, const std::string& bytes) {
-  if (Holds(name)) return FromErrorCode(std::make_error_code(std::errc::file_exists));
+  bool present = false;
+  if (const TStatus looked = Holds(name, present); !looked.Ok()) return looked;
+  if (present) return FromErrorCode(std::make_error_code(std::errc::file_exists));
   QSaveFile file(QtName(impl_->folder / fs::u8path(name)));
   bool written = file.open(QIODevice::WriteOnly) &&
                  file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==

@@ -6,12 +6,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
 #include "platform/WindowsNames.h"
 
 namespace platform {
+
+void FailWritesPastTheFileSizeLimit() {
+#if defined(SIGXFSZ)
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 namespace {
 void CloseQuietly(int fd) {
@@ -100,14 +107,7 @@ TStatus TFolder::TryLock(const std::string& name) {
     if (fd >= 0 || errno != ENOENT) break;
     fd =
         ::openat(impl_->fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      if (::fchown(fd, static_cast<uid_t>(-1), impl_->group) != 0) {
-        // Not a member of the folder's group: the file stays in the owner's.
-      }
-      ::fchmod(fd, LockMode(impl_->mode));
-    } else if (errno != EEXIST) {
-      break;
-    }
+    if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return TStatus::FromErrno(errno);
   // The lock belongs to the open file: two TFolders of one process exclude
@@ -117,6 +117,18 @@ TStatus TFolder::TryLock(const std::string& name) {
     if (error == EINTR) continue;
     ::close(fd);
     return error == EWOULDBLOCK || error == EAGAIN ? TStatus::Busy() : TStatus::FromErrno(error);
+  }
+  // Held: its owner gives it the folder's group and the mode of the folder's
+  // writers, also when it stands already: a lock file left narrower (by an
+  // earlier version, or before the folder was opened to more) would keep
+  // the others out for good. Only the owner may; for the others the error
+  // names the lock file, which an administrator then fixes.
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_uid == ::geteuid()) {
+    if (status.st_gid != impl_->group && ::fchown(fd, static_cast<uid_t>(-1), impl_->group) != 0) {
+      // Not a member of the folder's group: the file stays in the owner's.
+    }
+    if ((status.st_mode & 07777) != LockMode(impl_->mode)) ::fchmod(fd, LockMode(impl_->mode));
   }
   CloseQuietly(impl_->lock);
   impl_->lock = fd;
@@ -141,9 +153,25 @@ TStatus TFolder::CheckTarget(const std::string& name) const {
   return {};
 }
 
-bool TFolder::Holds(const std::string& name) const {
+TStatus TFolder::Holds(const std::string& name, bool& present) const {
   struct stat status {};
-  return ::fstatat(impl_->fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  present = ::fstatat(impl_->fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  return present || errno == ENOENT ? TStatus() : TStatus::FromErrno(errno);
+}
+
+TStatus TFolder::OwnedAlike(const std::string& name, const TFolder& other,
+                            const std::string& otherName, bool& alike) const {
+  struct stat mine {
+  }, theirs{};
+  alike = false;
+  if (::fstatat(impl_->fd, name.c_str(), &mine, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? TStatus() : TStatus::FromErrno(errno);
+  }
+  if (::fstatat(other.impl_->fd, otherName.c_str(), &theirs, AT_SYMLINK_NOFOLLOW) != 0) {
+    return TStatus::FromErrno(errno);
+  }
+  alike = mine.st_uid == theirs.st_uid;
+  return {};
 }
 
 TStatus TFolder::Sync() {

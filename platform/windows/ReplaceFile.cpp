@@ -23,6 +23,8 @@ extern "C" LONG NTAPI RtlGetLastNtStatus();
 
 namespace platform {
 
+void FailWritesPastTheFileSizeLimit() {}  // no such limit or signal here
+
 using windows::FromError;
 using windows::FromLastError;
 
@@ -156,9 +158,19 @@ TStatus TFolder::CheckTarget(const std::string& name) const {
   return {};
 }
 
-bool TFolder::Holds(const std::string& name) const {
+TStatus TFolder::Holds(const std::string& name, bool& present) const {
   std::wstring path;
-  return impl_->Child(name, path) && AttributesAt(path) != INVALID_FILE_ATTRIBUTES;
+  present = false;
+  if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
+  present = AttributesAt(path) != INVALID_FILE_ATTRIBUTES;
+  const DWORD error = present ? ERROR_SUCCESS : ::GetLastError();
+  if (present || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+  return FromError(error);
+}
+
+TStatus TFolder::OwnedAlike(const std::string& name, const TFolder&, const std::string&,
+                            bool& alike) const {
+  return Holds(name, alike);  // no owners read here
 }
 
 // Windows has no sync of a folder's entries: the move is written through.

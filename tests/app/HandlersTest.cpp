@@ -464,8 +464,8 @@ TEST_F(Handlers, FailedSaveChangesNothingOnTheWindow) {
   EXPECT_TRUE(form.Button4->isEnabled());
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("outside.txt"))));
 
-  // Another save holds the folder: after a while, the merged file's
-  // creation error, and the window as it was for another click.
+  // Another save holds the folder: after a while, the creation error of
+  // its lock file, and the window as it was for another click.
   {
     platform::TFolder other;
     ASSERT_TRUE(other.Open(dir.filePath(QStringLiteral("Osszefuzott")).toStdString()).Ok());
@@ -473,10 +473,11 @@ TEST_F(Handlers, FailedSaveChangesNothingOnTheWindow) {
     form.LabeledEdit4->setText(QStringLiteral("held.txt"));
     Click(form.Button4);
     ASSERT_EQ(dialogs.errors.size(), 2);
-    EXPECT_EQ(dialogs.errors[1],
-              QStringLiteral("Unable to create file \"") +
-                  QDir::toNativeSeparators(dir.filePath(QStringLiteral("Osszefuzott/held.txt"))) +
-                  QStringLiteral("\": A mappát egy másik mentés tartja zárolva.") + kPress);
+    EXPECT_EQ(
+        dialogs.errors[1],
+        QStringLiteral("Unable to create file \"") +
+            QDir::toNativeSeparators(dir.filePath(QStringLiteral("Osszefuzott/.oxbelt.lock"))) +
+            QStringLiteral("\": A mappát egy másik mentés tartja zárolva.") + kPress);
     EXPECT_TRUE(form.Button4->isEnabled());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Osszefuzott/held.txt"))));
   }

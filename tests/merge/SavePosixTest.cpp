@@ -299,7 +299,7 @@ TEST_F(SaveTest, TwoUsersSaveIntoFoldersAnyoneMayWrite) {
   // The first one's save killed with its temporaries written: its journal
   // is readable by the second (before, it was the first one's alone, and
   // every other save failed on it), whose save recovers it.
-  ASSERT_TRUE(Killed(SaveInAProcess(folder, "first.txt", "3", -1, 65534)));
+  ASSERT_TRUE(Killed(SaveInAProcess(folder, "first.txt", "5", -1, 65534)));
   ASSERT_EQ(::lstat((folder + "Osszefuzott/" + kJournalName).c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0644u);
   EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "second.txt", "-1", -1, 65533, &output)), 0)
@@ -340,6 +340,97 @@ TEST_F(SaveTest, OnlyTheFoldersWritersCanTakeItsLock) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 5) << "0: the outsider took the lock";
+}
+
+// A hot journal that a writer of the merged folder planted, well formed,
+// naming another pair's files as new ones (before, the next save removed
+// them, in a log folder the planter may not write too, and said nothing):
+// the pair stays, and the save goes on. The recovery removes a new file
+// only where the journal's owner owns it.
+TEST_F(SaveTest, APlantedHotJournalRemovesNoOtherPair) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer reads no owners";
+#endif
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a journal as another user";
+  state.saveName = "x.txt";
+  ASSERT_EQ(Save(), "");
+  const std::string journal = folder + "Osszefuzott/" + kJournalName;
+  PutBytes(journal,
+           "oxbelt-journal 2\nhot\nx.txt\n.oxbelt-aaaaaa\n.oxbelt-bbbbbb\nnew\n"
+           "x.txt.log\n.oxbelt-cccccc\n.oxbelt-dddddd\nnew\nend\n");
+  ASSERT_EQ(::chown(journal.c_str(), 65534, 65534), 0);
+  state.saveName = "q.txt";
+  EXPECT_EQ(Save(), "");
+  EXPECT_EQ(Entries("Osszefuzott"),
+            (QStringList{QStringLiteral("q.txt"), QStringLiteral("x.txt")}));
+  EXPECT_EQ(Entries("log"),
+            (QStringList{QStringLiteral("q.txt.log"), QStringLiteral("x.txt.log")}));
+}
+
+// What stands in the way of a save's own file is named in its error, with
+// the system's words (before, every one of these named the merged file).
+TEST_F(SaveTest, ErrorsNameTheOwnFileThatCausedThem) {
+  struct TCase {
+    const char* what;
+    const char* name;  // in Osszefuzott
+    bool asLink;       // a link to a file outside, else a folder
+    const char* reason;
+  };
+  const TCase cases[] = {
+      {"a folder as the journal's next text", ".oxbelt-journal-new", false, "Is a directory"},
+      {"a folder as the lock file", ".oxbelt.lock", false, "Is a directory"},
+      {"a link as the lock file", ".oxbelt.lock", true, "Too many levels of symbolic links"},
+  };
+  state.saveName = "q.txt";
+  PutBytes(folder + "outside", "outside");
+  for (const TCase& c : cases) {
+    const std::string path = Merged(c.name);
+    std::filesystem::remove(PathOf(path));
+    if (c.asLink) {
+      std::filesystem::create_symlink(PathOf(folder + "outside"), PathOf(path));
+    } else {
+      std::filesystem::create_directory(PathOf(path));
+    }
+#if OXBELT_PLATFORM_PORTABLE
+    if (std::string(c.name) == kLockFileName) continue;  // its lock file is made anew each time
+#endif
+    EXPECT_EQ(Save(), "Unable to create file \"" + path + "\": " + c.reason) << c.what;
+    EXPECT_FALSE(Exists(Merged("q.txt"))) << c.what;
+    EXPECT_EQ(FileBytes(folder + "outside"), "outside") << c.what;
+    std::filesystem::remove(PathOf(path));
+  }
+  EXPECT_EQ(Save(), "");
+}
+
+// A lock file left narrower than the folder's writers need (0600 of one
+// user in folders anyone may write: an earlier version, or folders opened
+// to more later) is widened by its owner's next save, and then every
+// writer saves (before, everyone else failed for good); until then the
+// others' error names the lock file.
+TEST_F(SaveTest, ALockFileLeftNarrowIsWidenedByItsOwner) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer's lock file exists only while a save holds it";
+#endif
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become other users";
+  ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+  for (const char* sub : {"Osszefuzott", "log"}) {
+    ASSERT_EQ(::chmod((folder + sub).c_str(), 0777), 0);
+    const std::string lock = folder + sub + "/" + kLockFileName;
+    PutBytes(lock, "");
+    ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
+  }
+  std::string output;
+  EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "second.txt", "-1", -1, 65533, &output)), 1);
+  EXPECT_EQ(output, "Unable to create file \"" + Merged(kLockFileName) + "\": Permission denied");
+  ASSERT_EQ(ExitStatus(SaveInAProcess(folder, "first.txt", "-1", -1, 65534, &output)), 0) << output;
+  for (const char* sub : {"Osszefuzott", "log"}) {
+    struct stat status {};
+    ASSERT_EQ(::lstat((folder + sub + "/" + kLockFileName).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666u) << sub;
+  }
+  EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "second.txt", "-1", -1, 65533, &output)), 0)
+      << output;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -261,6 +262,10 @@ TEST_F(SaveTest, APlantedJournalIsNeverActedOn) {
          j.log.name = ".oxbelt.lock.log";
        })},
       {"a kept name twice", kText, with([](TJournal& j) { j.log.kept = j.merged.kept; })},
+      {"a kept name twice, in two cases", kText, with([](TJournal& j) {
+         j.log.kept = j.merged.kept;
+         for (char& c : j.log.kept) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+       })},
       {"a NUL in a name", kText,
        with([](TJournal& j) { j.merged.kept = std::string(".oxbelt-\0bbbbb", 14); })},
       {"garbage", kText,
@@ -392,7 +397,7 @@ TEST_F(SaveTest, TwoSavesOfOneNameAtOnceEndAsOnePair) {
   TSaveOptions noPatience;
   noPatience.lockPatience = std::chrono::milliseconds(0);
   EXPECT_EQ(ErrorOf([&] { RunSave(laterRecords, folder, hasty, noPatience); }),
-            "Unable to create file \"" + Merged("pair.txt") +
+            "Unable to create file \"" + Merged(kLockFileName) +
                 "\": A mappát egy másik mentés tartja zárolva.");
   EXPECT_FALSE(hasty.reset);
 
@@ -468,10 +473,14 @@ TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
         continue;
       }
       EXPECT_EQ(Pair(), withOldPair ? "old" : "none") << what;
-      // The hot journal's three steps (written, renamed, its folder synced)
-      // fail as the journal's creation, each naming its own file.
+      // The targets looked at and the hot journal's three steps (written,
+      // renamed, its folder synced) fail as a creation, each naming its
+      // own file.
+      const bool creating =
+          at <= std::find(disk.made.begin(), disk.made.end(), TSaveSteps::TStep::kSyncFolder) -
+                    disk.made.begin();
       EXPECT_EQ(error,
-                std::string(at < 3 ? "Unable to create file \"" : "Unable to write file \"") +
+                std::string(creating ? "Unable to create file \"" : "Unable to write file \"") +
                     disk.failedPath + "\": " + std::strerror(EIO))
           << what;
       EXPECT_FALSE(state.reset) << what;
@@ -481,11 +490,12 @@ TEST_F(SavePairTest, AFailureAtAnyStepLeavesThePreviousPair) {
       EXPECT_EQ(Entries("Osszefuzott"), pair) << what << ": no temporary, no journal left";
       EXPECT_EQ(Entries("log"), logs) << what;
     }
-    // The journal (written, renamed, its folder synced), two files' syncs,
+    // The two targets looked at, the journal (written, renamed, its folder
+    // synced), two files' syncs,
     // two second names (with an old pair), two folders synced, the two
     // renames, two folders synced, the committed journal (three steps);
     // then two kept names removed, two folders synced, the journal removed.
-    EXPECT_EQ(at, withOldPair ? 21 : 19);
+    EXPECT_EQ(at, withOldPair ? 23 : 21);
   }
 }
 
@@ -513,6 +523,12 @@ TEST_F(SavePairTest, ARecoveryThatFailsIsFinishedByTheNextSave) {
         const int commit = CommitStep(disk.made);
         const bool saved = at > commit;
         EXPECT_EQ(error.empty(), at - 1 > commit) << what;
+        // A removal of the recovery failing leaves the old pair whole now:
+        // both put-backs come before any removal.
+        if (withOldPair && !saved && disk.made.back() == TSaveSteps::TStep::kRemove &&
+            disk.made.size() == static_cast<std::size_t>(recoveryAt) + 1) {
+          EXPECT_EQ(Pair(), "old") << what << ", before the next save";
+        }
         ExpectOnlyThePairAfterAnotherSave(saved || withOldPair, what);
         EXPECT_EQ(Pair(), saved ? "new" : withOldPair ? "old" : "none") << what;
       }
@@ -585,7 +601,7 @@ TEST_F(SaveTest, OnePatienceForBothFolders) {
   const std::string error = Save(options);
   const auto waited = std::chrono::steady_clock::now() - start;
   release.join();
-  EXPECT_EQ(error, "Unable to create file \"" + Log("held.txt.log") +
+  EXPECT_EQ(error, "Unable to create file \"" + Log(kLockFileName) +
                        "\": A mappát egy másik mentés tartja zárolva.");
   EXPECT_GE(waited, options.lockPatience);
   EXPECT_LT(waited, options.lockPatience * 14 / 10) << "the log's folder was waited for anew";
@@ -593,7 +609,7 @@ TEST_F(SaveTest, OnePatienceForBothFolders) {
 }
 
 // A lock another save holds: the save waits a while, then fails with the
-// creation error of the file in the folder held, and writes nothing.
+// creation error of the held folder's lock file, and writes nothing.
 TEST_F(SaveTest, AFolderHeldByAnotherSaveFailsAfterAWhile) {
   state.saveName = "held.txt";
   TSaveOptions brief;
@@ -602,7 +618,8 @@ TEST_F(SaveTest, AFolderHeldByAnotherSaveFailsAfterAWhile) {
     platform::TFolder other;
     ASSERT_TRUE(other.Open(folder + held).Ok());
     ASSERT_TRUE(other.TryLock(kLockFileName).Ok()) << held;
-    const std::string file = std::string(held) == "log" ? Log("held.txt.log") : Merged("held.txt");
+    const std::string file =
+        std::string(held) == "log" ? Log(kLockFileName) : Merged(kLockFileName);
     EXPECT_EQ(Save(brief),
               "Unable to create file \"" + file + "\": A mappát egy másik mentés tartja zárolva.")
         << held;

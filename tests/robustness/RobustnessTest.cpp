@@ -13,8 +13,11 @@
 #include <QDir>
 #include <QProcess>
 #include <QStorageInfo>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "support/TestFiles.h"
 
@@ -338,6 +341,36 @@ TEST_F(Robustness, OutOfMemoryInWords) {
   EXPECT_EQ(WEXITSTATUS(status), 1) << err;
   EXPECT_EQ(err, "oxbelt-batch: " + karvon.toStdString() + ": Out of memory.\n");
   EXPECT_TRUE(QDir(out + QStringLiteral("/Osszefuzott")).entryList(QDir::Files).isEmpty());
+}
+
+// A file-size limit below the merged file (ulimit -f) fails the save with
+// the write error, and the previous pair stays (before, SIGXFSZ ended the
+// program without a word).
+TEST_F(Robustness, FileSizeLimitIsAWriteError) {
+#if !defined(SIGXFSZ)
+  GTEST_SKIP() << "no file-size limit here";
+#endif
+  std::string many;
+  while (many.size() < (std::size_t{8} << 10)) many += KarvonLine("0000001", "") + "\r\n";
+  WriteBytes(karvon, many);
+  const std::string command = "ulimit -f 4; exec '" + std::string(OXBELT_BATCH_PATH) + "' '" +
+                              karvon.toStdString() + "' '" + csv.toStdString() +
+                              "' --column 2 --out '" + out.toStdString() +
+                              "' --name m.txt 2>&1 >/dev/null";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string err;
+  char block[512];
+  while (std::fgets(block, sizeof block, pipe) != nullptr) err += block;
+  const int status = ::pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_EQ(err, "oxbelt-batch: Unable to write file \"" + out.toStdString() +
+                     "/Osszefuzott/m.txt\": " + std::strerror(EFBIG) + ".\n");
+  QStringList left =
+      QDir(out + QStringLiteral("/Osszefuzott")).entryList(QDir::Files | QDir::Hidden);
+  left.removeAll(QStringLiteral(".oxbelt.lock"));
+  EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
 }  // namespace
