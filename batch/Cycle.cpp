@@ -7,6 +7,7 @@
 #include "merge/Transfer.h"
 #include "records/KarvonFormat.h"
 #include "toolkit/Convert.h"
+#include "toolkit/Errors.h"
 #include "toolkit/InParallel.h"
 #include "toolkit/Table.h"
 #include "toolkit/TextFileStream.h"
@@ -116,34 +117,36 @@ class TCycle {
 
   // The first two records, kept for the save's name.
   void Peek(TTextFileStream& stream) {
+    fileInQuestion_ = options_.karvon;
     std::string_view line;
-    while (peeked_.size() < 2 && Next(stream, line)) peeked_.emplace_back(line);
+    while (peeked_.size() < 2 && stream.Next(line)) peeked_.emplace_back(line);
+    fileInQuestion_.clear();
   }
 
-  // The next record; a read error is the Karvon file's (a write error met
-  // meanwhile is no file's of the command line).
-  bool Next(TTextFileStream& stream, std::string_view& line) {
-    try {
-      return stream.Next(line);
-    } catch (...) {
-      fileInQuestion_ = options_.karvon;
-      throw;
-    }
-  }
-
-  // The records to their end, each counted and given to `take`.
+  // The records to their end, each counted and given to `take`. While the
+  // Karvon file is read, an error is about it (memory that cannot be had,
+  // as when the window loads it), but for the merged file's own write
+  // errors.
   template <typename Take>
   void Pass(TTextFileStream& stream, Take take) {
-    for (const std::string& kept : peeked_) {
+    fileInQuestion_ = options_.karvon;
+    const auto taken = [&](std::string_view line) {
       ++records_;
-      take(kept);
-    }
+      try {
+        take(line);
+      } catch (const EInOutError&) {
+        fileInQuestion_.clear();
+        throw;
+      } catch (const EFCreateError&) {
+        fileInQuestion_.clear();
+        throw;
+      }
+    };
+    for (const std::string& kept : peeked_) taken(kept);
     peeked_.clear();
     std::string_view line;
-    while (Next(stream, line)) {
-      ++records_;
-      take(line);
-    }
+    while (stream.Next(line)) taken(line);
+    fileInQuestion_.clear();
   }
 
   // A pass without a save, to meet the error the cycle stops at.

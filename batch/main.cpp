@@ -18,6 +18,7 @@
 #include "batch/RawArguments.h"
 #include "merge/Save.h"
 #include "platform/CommandLine.h"
+#include "platform/ReplaceFile.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileNames.h"
 #include "toolkit/ProgramFolder.h"
