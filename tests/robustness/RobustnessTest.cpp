@@ -40,6 +40,24 @@ class Robustness : public testing::Test {
                            KarvonLine("0000003", "") + "\r\n");
     WriteBytes(csv, "3;12\r\n");
   }
+  // The batch on the fixture's pair, saved as m.txt, under a shell's
+  // `ulimit`: its standard error, and its wait status in `status`.
+  std::string BatchUnderLimit(const std::string& limit, int& status) const {
+    const std::string command = "ulimit " + limit + "; exec '" + std::string(OXBELT_BATCH_PATH) +
+                                "' '" + karvon.toStdString() + "' '" + csv.toStdString() +
+                                "' --column 2 --out '" + out.toStdString() +
+                                "' --name m.txt 2>&1 >/dev/null";
+    std::string err;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+      ADD_FAILURE() << "cannot run " << command;
+      return err;
+    }
+    char block[512];
+    while (std::fgets(block, sizeof block, pipe) != nullptr) err += block;
+    status = ::pclose(pipe);
+    return err;
+  }
   TRun Batch(QStringList extra = {}, const QString& k = {}, const QString& c = {}) {
     QProcess process;
     process.start(
@@ -328,16 +346,8 @@ TEST_F(Robustness, OutOfMemoryInWords) {
   std::string many;
   while (many.size() < (std::size_t{96} << 20)) many += KarvonLine("0000001", "") + "\r\n";
   WriteBytes(karvon, many);
-  const std::string command = "ulimit -v 120000; exec '" + std::string(OXBELT_BATCH_PATH) + "' '" +
-                              karvon.toStdString() + "' '" + csv.toStdString() +
-                              "' --column 2 --out '" + out.toStdString() +
-                              "' --name m.txt 2>&1 >/dev/null";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string err;
-  char block[512];
-  while (std::fgets(block, sizeof block, pipe) != nullptr) err += block;
-  const int status = ::pclose(pipe);
+  int status = 0;
+  const std::string err = BatchUnderLimit("-v 120000", status);
   EXPECT_EQ(WEXITSTATUS(status), 1) << err;
   EXPECT_EQ(err, "oxbelt-batch: " + karvon.toStdString() + ": Out of memory.\n");
   EXPECT_TRUE(QDir(out + QStringLiteral("/Osszefuzott")).entryList(QDir::Files).isEmpty());
@@ -353,16 +363,8 @@ TEST_F(Robustness, FileSizeLimitIsAWriteError) {
   std::string many;
   while (many.size() < (std::size_t{8} << 10)) many += KarvonLine("0000001", "") + "\r\n";
   WriteBytes(karvon, many);
-  const std::string command = "ulimit -f 4; exec '" + std::string(OXBELT_BATCH_PATH) + "' '" +
-                              karvon.toStdString() + "' '" + csv.toStdString() +
-                              "' --column 2 --out '" + out.toStdString() +
-                              "' --name m.txt 2>&1 >/dev/null";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string err;
-  char block[512];
-  while (std::fgets(block, sizeof block, pipe) != nullptr) err += block;
-  const int status = ::pclose(pipe);
+  int status = 0;
+  const std::string err = BatchUnderLimit("-f 4", status);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 1) << err;
   const std::string written =
