@@ -83,9 +83,10 @@ click() {
   xdotool mousemove --window "$window" "$1" "$2" click 1
   sleep 0.7
 }
-# The newest visible window beside the main one (a dialog), once it is there.
+# The newest visible window beside the main one (a dialog), once it is there:
+# up to 30 s, as Wine on a busy machine has taken more than 10.
 dialog() {
-  for _ in $(seq 50); do
+  for _ in $(seq 150); do
     local found
     found=$(xdotool search --onlyvisible --class '.' 2>/dev/null | grep -vx "$window" | tail -n 1)
     [[ -n $found ]] && { echo "$found"; return; }
