@@ -157,7 +157,7 @@ bool TFileDrops::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-void TFileDrops::Carry(const TOutcome& outcome) {
+void TFileDrops::Carry(const TOutcome& outcome) const {
   if (!outcome.message.isEmpty()) {
     ShowMessage(outcome.message);
     return;

@@ -89,7 +89,7 @@ QString UseLayoutFace(const QString& fontFolder) {
   // sight).
   const QStringList faces = QFontDatabase::families();
   for (const char* name : {"Liberation Sans", "Arial", "Segoe UI", "Tahoma", "DejaVu Sans"}) {
-    const QString face = QString::fromLatin1(name);
+    QString face = QString::fromLatin1(name);
     if (faces.contains(face)) {
       QApplication::setFont(QFont(face, 9));
       return face;
