@@ -9,6 +9,7 @@
 #include <cctype>
 #include <utility>
 
+#include "platform/FileNames.h"
 #include "toolkit/FileNames.h"
 #include "widgets/Dialogs.h"
 
@@ -28,24 +29,6 @@ const char* const kDropFolderText =
     "A mappából a fájlt húzza az ablakra.";
 
 namespace {
-
-// A local file's name as the system spells it; none for an address that
-// names no file here. A drag carries names as percent-encoded bytes, which
-// QUrl keeps; on POSIX they are the name's own bytes, UTF-8 or not, and a
-// file address with a host names a file here only for "localhost". On
-// Windows another host is a network share, reached by its UNC name.
-std::optional<std::string> LocalName(const QUrl& url) {
-  if (!url.isLocalFile()) return std::nullopt;
-#if defined(_WIN32)
-  return url.toLocalFile().toStdString();
-#else
-  if (!url.host().isEmpty() &&
-      url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0) {
-    return std::nullopt;
-  }
-  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
-#endif
-}
 
 QString Shown(const std::string& name) { return QDir::toNativeSeparators(FileNameText(name)); }
 
@@ -123,7 +106,7 @@ TFileDrops::TOutcome TFileDrops::Decide(const QMimeData& data, TSide side) {
   }
   std::vector<std::string> names;
   for (const QUrl& url : urls) {
-    const std::optional<std::string> name = LocalName(url);
+    const std::optional<std::string> name = platform::LocalFileName(url);
     if (!name) {
       outcome.message = QString::fromUtf8(kDropNotLocalText).arg(url.toDisplayString());
       return outcome;
@@ -174,7 +157,7 @@ bool TFileDrops::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-void TFileDrops::Carry(const TOutcome& outcome) {
+void TFileDrops::Carry(const TOutcome& outcome) const {
   if (!outcome.message.isEmpty()) {
     ShowMessage(outcome.message);
     return;

@@ -45,7 +45,7 @@ class TFileDrops : public QObject {
   };
   static TOutcome Decide(const QMimeData& data, TSide side);
   TSide SideAt(QWidget* watched, const QDropEvent& event) const;
-  void Carry(const TOutcome& outcome);
+  void Carry(const TOutcome& outcome) const;
   void Watch(QObject* object);
 
   QWidget* window_;

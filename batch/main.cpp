@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,7 +73,6 @@ int Usage(const QString& problem) {
   return kUsage;
 }
 
-#if defined(_WIN32)
 // A path argument that holds a quote: what it holds, why, and how to write it.
 int QuoteUsage(const std::string& argument, const std::string& value) {
   return Usage(QString::fromStdString(argument + " holds a quote: " + value) +
@@ -81,7 +81,6 @@ int QuoteUsage(const std::string& argument, const std::string& value) {
                    "after it join this one.\nEnd the folder without the backslash (\"C:\\Oxbelt\") "
                    "or with a dot after it (\"%~dp0.\")."));
 }
-#endif
 
 // An option's value as the bytes given, or as the parser read it.
 std::string RawValue(const TRawArguments& raw, const std::string& option, const QString& parsed) {
@@ -128,14 +127,15 @@ static int WithOutputWritten(int status) {
   return lost && status == kSaved ? kError : status;
 }
 
-static int RunBatch(int argc, char** argv) {
-  platform::UseBytesOnStandardStreams();
-  platform::FailWritesPastTheFileSizeLimit();
-  QCoreApplication application(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("oxbelt-batch"));
-  QCoreApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+namespace {
 
-  QCommandLineParser parser;
+// The program's options, in the order the help lists them.
+struct TOptions {
+  QCommandLineOption column, positional, testRows, reset, name, out, requireEqual, noClobber, quiet,
+      help, version;
+};
+
+TOptions AddOptions(QCommandLineParser& parser) {
   parser.setApplicationDescription(Description());
   parser.addPositionalArgument(QStringLiteral("KARVON"), QStringLiteral("The Karvon file."));
   parser.addPositionalArgument(QStringLiteral("CSV"), QStringLiteral("The weight CSV."));
@@ -174,26 +174,18 @@ static int RunBatch(int argc, char** argv) {
       {column, positional, testRows, reset, name, out, requireEqual, noClobber, quiet});
   const QCommandLineOption help = AddHelpOption(parser);
   const QCommandLineOption version = parser.addVersionOption();
+  return {column,       positional, testRows, reset, name,   out,
+          requireEqual, noClobber,  quiet,    help,  version};
+}
 
-  if (!parser.parse(QCoreApplication::arguments())) return Usage(parser.errorText());
-  if (parser.isSet(help)) {
-    std::printf("%s", HelpText(parser).toUtf8().constData());
-    return kSaved;
-  }
-  if (parser.isSet(version)) {
-    std::printf("%s %s\n", kProgram, kVersion);
-    return kSaved;
-  }
-  // The names as the bytes given.
-  const TRawArguments raw = RawArguments(platform::CommandLineArguments(argc, argv),
-                                         {"column", "test-rows", "name", "out"});
-#if defined(_WIN32)
-  // No Windows name holds a quote: one in an argument is what Windows'
-  // splitting leaves of a backslash before a closing quote (--out "%~dp0"),
-  // with the arguments after it joined to this one. Said before anything
-  // those arguments would have set is missed.
+// Where the system's splitting of the command line leaves a quote of a
+// backslash before a closing quote (--out "%~dp0"), the usage error for the
+// first path argument that holds one. Said before anything the arguments
+// joined to it would have set is missed.
+std::optional<int> QuotedPathUsage(const TRawArguments& raw) {
+  if (!platform::QuotesAreSplittingLeftovers()) return std::nullopt;
   const auto quoted = [](const std::string& value) { return value.find('"') != std::string::npos; };
-  std::vector<std::pair<std::string, std::string>> paths = {{"--out", "out"}, {"--name", "name"}};
+  const std::pair<const char*, const char*> paths[] = {{"--out", "out"}, {"--name", "name"}};
   for (const auto& [shown, option] : paths) {
     const auto found = raw.values.find(option);
     if (found != raw.values.end() && quoted(found->second)) return QuoteUsage(shown, found->second);
@@ -203,57 +195,105 @@ static int RunBatch(int argc, char** argv) {
       return QuoteUsage(i == 0 ? "KARVON" : i == 1 ? "CSV" : "an argument", raw.positional[i]);
     }
   }
-#endif
-  if (parser.positionalArguments().size() != 2) {
+  return std::nullopt;
+}
+
+// The folder holding Osszefuzott and log, ending in the path delimiter: the
+// program's own, or --out's; none when --out names none (never the root of
+// the file system for an empty name).
+std::optional<std::string> OutputFolder(const QCommandLineParser& parser, const TOptions& options,
+                                        const TRawArguments& raw) {
+  if (!parser.isSet(options.out)) return ProgramFolder();
+  std::string folder = RawValue(raw, "out", parser.value(options.out));
+  if (folder.empty()) return std::nullopt;
+  const std::string delimiter = PathDelimiter().toStdString();
+  if (folder.size() < delimiter.size() ||
+      folder.compare(folder.size() - delimiter.size(), delimiter.size(), delimiter) != 0) {
+    folder += delimiter;
+  }
+  return folder;
+}
+
+// A run of the cycle as the command line asks for it.
+struct TRequest {
+  TCycleOptions cycle;
+  TBatchState state;
+};
+
+// The command line read into `request`; the exit status instead where the
+// run ends with reading it: the help, the version, or a usage error.
+std::optional<int> ReadCommandLine(int argc, char** argv, TRequest& request) {
+  QCommandLineParser parser;
+  const TOptions options = AddOptions(parser);
+  if (!parser.parse(QCoreApplication::arguments())) return Usage(parser.errorText());
+  if (parser.isSet(options.help)) {
+    std::printf("%s", HelpText(parser).toUtf8().constData());
+    return kSaved;
+  }
+  if (parser.isSet(options.version)) {
+    std::printf("%s %s\n", kProgram, kVersion);
+    return kSaved;
+  }
+  // The names as the bytes given.
+  const TRawArguments raw = RawArguments(platform::CommandLineArguments(argc, argv),
+                                         {"column", "test-rows", "name", "out"});
+  if (const std::optional<int> usage = QuotedPathUsage(raw)) return usage;
+  if (parser.positionalArguments().size() != 2 || raw.positional.size() != 2) {
     return Usage(QStringLiteral("KARVON and CSV are both needed."));
   }
-  if (raw.positional.size() != 2) {
-    return Usage(QStringLiteral("KARVON and CSV are both needed."));
-  }
-  const std::vector<std::string>& files = raw.positional;
-  const QString columnText = parser.value(column);
+  const QString columnText = parser.value(options.column);
   if (columnText != QStringLiteral("2") && columnText != QStringLiteral("3") &&
       columnText != QStringLiteral("4")) {
     return Usage(QStringLiteral("--column takes 2, 3 or 4."));
   }
+  const std::optional<std::string> folder = OutputFolder(parser, options, raw);
+  if (!folder) return Usage(QStringLiteral("--out takes a folder, not an empty name."));
 
-  TBatchState state;
-  state.testRows = parser.value(testRows).toStdString();
+  TBatchState& state = request.state;
+  state.testRows = parser.value(options.testRows).toStdString();
   state.column = columnText.toInt() - 2;  // "2. oszlop" is item 0
-  state.mode = parser.isSet(positional) ? 1 : 0;
-  state.quiet = parser.isSet(quiet);
-  std::string folder = ProgramFolder();
-  if (parser.isSet(out)) {
-    folder = RawValue(raw, "out", parser.value(out));
-    // Never the root of the file system for an empty name.
-    if (folder.empty()) return Usage(QStringLiteral("--out takes a folder, not an empty name."));
-    const std::string delimiter = PathDelimiter().toStdString();
-    if (folder.size() < delimiter.size() ||
-        folder.compare(folder.size() - delimiter.size(), delimiter.size(), delimiter) != 0) {
-      folder += delimiter;
-    }
-  }
+  state.mode = parser.isSet(options.positional) ? 1 : 0;
+  state.quiet = parser.isSet(options.quiet);
+  TCycleOptions& cycle = request.cycle;
+  cycle.karvon = raw.positional[0];
+  cycle.csv = raw.positional[1];
+  cycle.folder = *folder;
+  cycle.reset = parser.isSet(options.reset);
+  cycle.requireEqualCounts = parser.isSet(options.requireEqual);
+  if (parser.isSet(options.name)) cycle.name = RawValue(raw, "name", parser.value(options.name));
+  cycle.saving.replaceExisting = !parser.isSet(options.noClobber);
+  return std::nullopt;
+}
 
-  TCycleOptions cycle;
-  cycle.karvon = files[0];
-  cycle.csv = files[1];
-  cycle.folder = folder;
-  cycle.reset = parser.isSet(reset);
-  cycle.requireEqualCounts = parser.isSet(requireEqual);
-  if (parser.isSet(name)) cycle.name = RawValue(raw, "name", parser.value(name));
-  cycle.saving.replaceExisting = !parser.isSet(noClobber);
+// The cycle run as asked, and its end reported: the files it replaced, or
+// the error that stopped it.
+int RunAndReport(TRequest& request) {
   std::string fileInQuestion;  // the file an error is about, where one is meant
   try {
     TSaveOutcome saved;
-    if (RunCycle(cycle, state, saved, fileInQuestion) == TCycleEnd::kCountsDiffer)
+    if (RunCycle(request.cycle, request.state, saved, fileInQuestion) == TCycleEnd::kCountsDiffer) {
       return kCountsDiffer;
-    const TSavePaths paths = SavePaths(folder, state.saveName);
+    }
+    const TSavePaths paths = SavePaths(request.cycle.folder, request.state.saveName);
     if (saved.mergedReplaced) ReportReplaced(paths.merged);
     if (saved.logReplaced) ReportReplaced(paths.log);
   } catch (const std::exception& error) {
     return Fail(fileInQuestion, error);
   }
   return kSaved;
+}
+
+}  // namespace
+
+static int RunBatch(int argc, char** argv) {
+  platform::UseBytesOnStandardStreams();
+  platform::FailWritesPastTheFileSizeLimit();
+  QCoreApplication application(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("oxbelt-batch"));
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+  TRequest request;
+  if (const std::optional<int> status = ReadCommandLine(argc, argv, request)) return *status;
+  return RunAndReport(request);
 }
 
 int main(int argc, char** argv) { return WithOutputWritten(RunBatch(argc, argv)); }

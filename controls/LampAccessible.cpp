@@ -20,10 +20,10 @@ TLampAccessible::TLampAccessible(TbgraLedEx* lamp)
     : QAccessibleWidget(lamp, QAccessible::Graphic) {}
 
 QString TLampAccessible::text(QAccessible::Text t) const {
-  const QString word = LampColourWord(static_cast<const TbgraLedEx*>(widget())->Color());
+  QString word = LampColourWord(static_cast<const TbgraLedEx*>(widget())->Color());
   if (t == QAccessible::Value) return word;
   if (t == QAccessible::Name) {
-    const QString name = widget()->accessibleName();
+    QString name = widget()->accessibleName();
     if (word.isEmpty()) return name;
     return name.isEmpty() ? word : name + QStringLiteral(": ") + word;
   }

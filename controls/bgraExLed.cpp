@@ -50,14 +50,15 @@ TLayer NewLayer(int x, int y, int width, int height, qreal d, QRgb fill = 0) {
 }
 
 QRgb PixelOf(std::uint32_t rgb, int alpha) {
-  return qRgba((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, alpha);
+  return qRgba(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+               static_cast<int>(rgb & 0xFF), alpha);
 }
 
 // Gamma correction: colours are interpolated in linear light.
 struct TGamma {
   std::array<float, 256> toLinear{};
   TGamma() {
-    for (int v = 0; v < 256; ++v) toLinear[v] = std::pow(v / 255.0f, 2.2f);
+    for (int v = 0; v < 256; ++v) toLinear[v] = std::pow(static_cast<float>(v) / 255.0f, 2.2f);
   }
   int FromLinear(float value) const {
     return static_cast<int>(std::lround(std::pow(std::clamp(value, 0.0f, 1.0f), 1 / 2.2f) * 255));
@@ -94,7 +95,9 @@ void GradientFill(TLayer& layer, QRgb c1, QRgb c2, TGradientKind kind, QPointF o
                                           : (px * dx + py * dy) / length2;
       }
       const float f = static_cast<float>(std::clamp(t, 0.0, 1.0));
-      const int alpha = static_cast<int>(std::lround(qAlpha(c1) + (qAlpha(c2) - qAlpha(c1)) * f));
+      const auto a1 = static_cast<float>(qAlpha(c1));
+      const auto a2 = static_cast<float>(qAlpha(c2));
+      const int alpha = static_cast<int>(std::lround(a1 + (a2 - a1) * f));
       line[x] = qRgba(gamma.FromLinear(r1 + (r2 - r1) * f), gamma.FromLinear(g1 + (g2 - g1) * f),
                       gamma.FromLinear(b1 + (b2 - b1) * f), alpha);
     }
@@ -255,6 +258,7 @@ void TbgraLedEx::DrawLamp(int m, TColor color, bool square) {
   const int H = height();
   const qreal d = BufferPixelRatio();
   const std::uint32_t c = ColorToRGB(color);
+  const auto margin = static_cast<float>(m);  // for the shapes, drawn in fractions of a pixel
   TLayer buffer;
   buffer.image = *Buffer;
   buffer.d = d;
@@ -278,10 +282,12 @@ void TbgraLedEx::DrawLamp(int m, TColor color, bool square) {
     GradientFill(body, PixelOf(c, 255), qRgba(0, 0, 0, 255), TGradientKind::Radial, o1,
                  QPointF(static_cast<float>(bw * 1.5), static_cast<float>(bh * 1.5)));
     TLayer mask = NewLayer(m, m, bw, bh, d, qRgba(0, 0, 0, 255));
+    const auto w = static_cast<float>(bw);
+    const auto h = static_cast<float>(bh);
     if (square) {
-      FillRoundRect(mask, 0, 0, bw, bh, m * 0.5f, m * 0.5f, qRgba(255, 255, 255, 255));
+      FillRoundRect(mask, 0, 0, w, h, margin * 0.5f, margin * 0.5f, qRgba(255, 255, 255, 255));
     } else {
-      FillEllipse(mask, (bw - 1) * 0.5f, (bh - 1) * 0.5f, bw * 0.5f, bh * 0.5f,
+      FillEllipse(mask, (w - 1) * 0.5f, (h - 1) * 0.5f, w * 0.5f, h * 0.5f,
                   qRgba(255, 255, 255, 255));
     }
     ApplyMask(body, mask);
@@ -289,10 +295,13 @@ void TbgraLedEx::DrawLamp(int m, TColor color, bool square) {
   } else {
     const TBGRAPixel dark = DarkenColor(color, 80);
     const QRgb pixel = qRgba(dark.red, dark.green, dark.blue, 255);
+    const auto w = static_cast<float>(W);
+    const auto h = static_cast<float>(H);
     if (square) {
-      FillRoundRect(buffer, m, m, W - m, H - m, m, m, pixel);
+      FillRoundRect(buffer, margin, margin, w - margin, h - margin, margin, margin, pixel);
     } else {
-      FillEllipse(buffer, (W - 1) * 0.5f, (H - 1) * 0.5f, W * 0.5f - m, H * 0.5f - m, pixel);
+      FillEllipse(buffer, (w - 1) * 0.5f, (h - 1) * 0.5f, w * 0.5f - margin, h * 0.5f - margin,
+                  pixel);
     }
   }
 
@@ -304,11 +313,13 @@ void TbgraLedEx::DrawLamp(int m, TColor color, bool square) {
                  TGradientKind::Linear, QPointF(static_cast<float>(rw * 0.5), 0),
                  QPointF(static_cast<float>(rw * 0.5), static_cast<float>(rh * 6 / 10.0)));
     TLayer mask = NewLayer(m, m, rw, rh, d, qRgba(0, 0, 0, 255));
+    const auto w = static_cast<float>(rw);
+    const auto h = static_cast<float>(rh);
     if (square) {
-      FillRoundRect(mask, rw * 0.05f, rh * 0.05f, rw * 0.95f, rh * 0.95f, m, m,
+      FillRoundRect(mask, w * 0.05f, h * 0.05f, w * 0.95f, h * 0.95f, margin, margin,
                     qRgba(255, 255, 255, 255));
     } else {
-      FillEllipse(mask, rw * 0.5f, rh * 0.5f, rw * 0.5f * 0.8f, rh * 0.5f * 0.9f,
+      FillEllipse(mask, w * 0.5f, h * 0.5f, w * 0.5f * 0.8f, h * 0.5f * 0.9f,
                   qRgba(255, 255, 255, 255));
     }
     ApplyMask(highlight, mask);

@@ -6,8 +6,8 @@
 namespace platform {
 
 // The running program's file, its name as the system spells it (bytes,
-// never decoded and encoded again), links resolved; empty when the system
-// cannot tell.
+// never decoded and encoded again) with the system's path delimiter, links
+// resolved; empty when the system cannot tell.
 std::string ProgramFile();
 
 }  // namespace platform

@@ -8,6 +8,12 @@
 
 namespace platform {
 
+// Points the files of Qt's settings, of every format and scope, under a path
+// that is not a folder, where none can be read or made whoever runs the
+// program. Where the system's own settings are not files (Windows' registry)
+// files are made the default format, so that any QSettings goes there too.
+void PointSettingsFilesNowhere();
+
 // Notes Qt's own settings when made and puts them back as they were when it
 // goes: what was written meanwhile is removed, what was there stays.
 class TQtSettingsKept {

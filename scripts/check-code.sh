@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the C++ sources: every file of the tree formatted as the committed
-# .clang-format says (clang-format --dry-run --Werror), and the core
-# (platform, toolkit, records, weights, merge, batch) clean under the
-# committed .clang-tidy, compiled as the compile_commands.json of build/
-# (scripts/setup.sh configures it) and of build-asan/ say.
+# .clang-format says (clang-format --dry-run --Werror), and the programs'
+# sources (the core: platform, toolkit, records, weights, merge, batch; the
+# window: widgets, controls, app) clean under the committed .clang-tidy,
+# compiled as the compile_commands.json of build/ (scripts/setup.sh
+# configures it) and of build-asan/ say.
 #   scripts/check-code.sh
 # To fix the format: the same files through clang-format -i.
 set -euo pipefail
@@ -16,7 +17,7 @@ find . -path './build*' -prune -o -path ./.git -prune -o \( -name '*.cpp' -o -na
   xargs -0 clang-format --dry-run --Werror
 echo "check-code.sh: the format holds ($((SECONDS - started)) s)"
 
-# The core's sources as the release build compiles them (the POSIX platform
+# The programs' sources as the release build compiles them (the POSIX platform
 # layer), and the portable platform layer as the asan build does; the
 # Windows layer is left out. Each run counts the warnings it suppressed in
 # Qt's and the system's headers.
@@ -26,6 +27,6 @@ tidy() {  # BUILD-FOLDER REGEX: clang-tidy on the files of that build matching t
   grep -o '"file": "[^"]*"' "$1/compile_commands.json" | cut -d'"' -f4 | grep -E "$2" | sort -u |
     xargs -P"$(nproc)" -n 1 clang-tidy -p "$1" --quiet 2>&1 | { grep -v ' generated\.$' || true; }
 }
-tidy build "^$PWD/(platform|toolkit|records|weights|merge|batch)/"
+tidy build "^$PWD/(platform|toolkit|records|weights|merge|batch|widgets|controls|app)/"
 tidy build-asan "^$PWD/platform/portable/"
-echo "check-code.sh: clang-tidy finds nothing in the core ($((SECONDS - started)) s)"
+echo "check-code.sh: clang-tidy finds nothing in the sources ($((SECONDS - started)) s)"

@@ -1,7 +1,6 @@
 #include "toolkit/ProgramFolder.h"
 
 #include <QDir>
-#include <algorithm>
 
 #include "platform/ProgramFile.h"
 
@@ -14,10 +13,7 @@ QString WithPathDelimiter(const QString& folder) {
 }
 
 std::string ProgramFolder() {
-  std::string file = platform::ProgramFile();
-#if defined(_WIN32)
-  std::replace(file.begin(), file.end(), '/', '\\');  // the system's delimiter
-#endif
+  const std::string file = platform::ProgramFile();
   const std::size_t end = file.rfind(PathDelimiter().toStdString());
   if (end == std::string::npos) return {};
   return file.substr(0, end + 1);

@@ -64,14 +64,6 @@ class TTable {
 
   // Removes all rows and the blocks they are lines of.
   void Clear();
-  // Takes `bytes` over as a block whose lines the next rows are; its bytes
-  // never move while the table keeps them. Every block of a table is cut by
-  // the same `cut`, which outlives the table's rows.
-  void AdoptBlock(TPodBuffer<char>&& bytes, const TRowCut& cut);
-  // Appends a row of `line`, a view of the block adopted last.
-  std::int64_t AppendLine(std::string_view line);
-  // Room for about this many more rows (a hint only).
-  void ReserveLines(std::size_t lines) { lines_.reserve(lines_.size() + lines); }
   // A row for each line of `text`, in one view update: the table takes the
   // text's bytes over as a block cut by `cut`. `lineBytes` is the size of a
   // usual line, to make room for the rows at once. Raises the reader's
@@ -111,6 +103,18 @@ class TTable {
   void WillRead(std::int64_t row, bool line) const;
 
  private:
+  // The tests' way to lay out lines as no reader cuts them (tests/support).
+  friend class TTableLines;
+
+  // Takes `bytes` over as a block whose lines the next rows are; its bytes
+  // never move while the table keeps them. Every block of a table is cut by
+  // the same `cut`, which outlives the table's rows.
+  void AdoptBlock(TPodBuffer<char>&& bytes, const TRowCut& cut);
+  // Appends a row of `line`, a view of the block adopted last.
+  std::int64_t AppendLine(std::string_view line);
+  // Room for about this many more rows (a hint only).
+  void ReserveLines(std::size_t lines) { lines_.reserve(lines_.size() + lines); }
+
   // A replaced cell: a text of up to 7 bytes itself, else where its length
   // and bytes stand in the arena (see Table.cpp).
   using CellRef = std::uint64_t;

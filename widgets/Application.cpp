@@ -4,11 +4,11 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLibraryInfo>
-#include <QSettings>
 #include <QTranslator>
 #include <cstdlib>
 #include <memory>
 
+#include "platform/QtSettingsKept.h"
 #include "toolkit/Errors.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Widgets.h"
@@ -66,21 +66,11 @@ bool InstallQtTranslation(const QLocale& locale) {
 void KeepNoSettings() {
   // Qt's file dialog reads and writes its folders and history in the user's
   // settings, where on a shared account one operator's folders would show
-  // to the next. Settings files are put where none can be read or made,
-  // whoever runs the program: under a path that is not a folder. On Windows
-  // Qt's own are in the registry, wherever files are pointed: the file
-  // dialog takes back what it wrote there (platform/QtSettingsKept.h), and
-  // any other QSettings goes to files, here nowhere.
-#if defined(Q_OS_WIN)
-  QSettings::setDefaultFormat(QSettings::IniFormat);
-  const QString nowhere = QCoreApplication::applicationFilePath() + QStringLiteral("/nowhere");
-#else
-  const QString nowhere = QStringLiteral("/dev/null");
-#endif
-  for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
-    QSettings::setPath(QSettings::NativeFormat, scope, nowhere);
-    QSettings::setPath(QSettings::IniFormat, scope, nowhere);
-  }
+  // to the next. Settings files are put where none can be read or made. On
+  // Windows Qt's own are in the registry, wherever files are pointed: the
+  // file dialog takes back what it wrote there (platform/QtSettingsKept.h),
+  // and any other QSettings goes to files, here nowhere.
+  platform::PointSettingsFilesNowhere();
 }
 
 QString UseLayoutFace(const QString& fontFolder) {
@@ -99,7 +89,7 @@ QString UseLayoutFace(const QString& fontFolder) {
   // sight).
   const QStringList faces = QFontDatabase::families();
   for (const char* name : {"Liberation Sans", "Arial", "Segoe UI", "Tahoma", "DejaVu Sans"}) {
-    const QString face = QString::fromLatin1(name);
+    QString face = QString::fromLatin1(name);
     if (faces.contains(face)) {
       QApplication::setFont(QFont(face, 9));
       return face;

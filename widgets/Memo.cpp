@@ -199,7 +199,8 @@ void TMemo::SetAsciiAdvances() {
 
 bool TMemo::FitsOneRow(std::string_view plainAscii) const {
   const int width = TextWidth();
-  if (plainAscii.size() * asciiAdvance_ + 1 <= width) return true;  // even at its widest
+  const qreal widest = static_cast<qreal>(plainAscii.size()) * asciiAdvance_;
+  if (widest + 1 <= width) return true;  // even at its widest
   // The characters' advances, with room for what kerning may add.
   qreal sum = 0;
   for (const char c : plainAscii) sum += asciiAdvances_[static_cast<unsigned char>(c)];
@@ -219,8 +220,9 @@ int TMemo::RowsOfLine(std::size_t line) const {
 void TMemo::RebuildRows() {
   rowsWidth_ = TextWidth();
   rows_.Reset(lines_.size());
-  const bool allOneRow = !wordWrap_ || (lines_.AllPlainAscii() &&
-                                        lines_.MaxLength() * asciiAdvance_ + 1 <= rowsWidth_);
+  const bool allOneRow =
+      !wordWrap_ || (lines_.AllPlainAscii() &&
+                     static_cast<qreal>(lines_.MaxLength()) * asciiAdvance_ + 1 <= rowsWidth_);
   if (!allOneRow) {
     rows_.Replace(0, lines_.size() - 1, lines_.size(),
                   [this](std::size_t i) { return RowsOfLine(i); });

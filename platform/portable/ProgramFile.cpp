@@ -3,17 +3,16 @@
 #include "platform/ProgramFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QDir>
+
+#include "platform/FileNames.h"
 
 namespace platform {
 
 std::string ProgramFile() {
   if (QCoreApplication::instance() == nullptr) return {};
-#if defined(_WIN32)
-  return QCoreApplication::applicationFilePath().toStdString();
-#else
-  return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
-#endif
+  // Qt writes "/" between folders on every system.
+  return NameBytes(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
+bool QuotesAreSplittingLeftovers() { return false; }  // argv is passed split
+
 void UseBytesOnStandardStreams() {}
 
 }  // namespace platform

@@ -37,6 +37,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
+bool QuotesAreSplittingLeftovers() { return true; }
+
 void UseBytesOnStandardStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);

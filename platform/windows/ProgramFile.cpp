@@ -2,6 +2,8 @@
 // UTF-8.
 #include "platform/ProgramFile.h"
 
+#include <algorithm>
+
 #include "platform/windows/Text.h"
 
 namespace platform {
@@ -13,6 +15,7 @@ std::string ProgramFile() {
     if (got == 0) return {};
     if (got < name.size()) {
       name.resize(got);
+      std::replace(name.begin(), name.end(), L'/', L'\\');  // the system's delimiter throughout
       return windows::Utf8(name);
     }
     name.resize(name.size() * 2);

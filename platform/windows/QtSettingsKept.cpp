@@ -1,5 +1,7 @@
 #include "platform/QtSettingsKept.h"
 
+#include <QCoreApplication>
+#include <QSettings>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,16 @@ void Write(HKEY parent, const TKey& key) {
 }
 
 }  // namespace
+
+void PointSettingsFilesNowhere() {
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  // Under the program's file, which is no folder.
+  const QString nowhere = QCoreApplication::applicationFilePath() + QStringLiteral("/nowhere");
+  for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+    QSettings::setPath(QSettings::NativeFormat, scope, nowhere);
+    QSettings::setPath(QSettings::IniFormat, scope, nowhere);
+  }
+}
 
 struct TQtSettingsKept::TState {
   bool existed = false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "records/KarvonFormat.h"
+#include "support/TableLines.h"
 #include "toolkit/Convert.h"
 #include "toolkit/FileWriter.h"
 #include "toolkit/Table.h"
@@ -32,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bytes.append(line.data(), line.size());
   const std::string_view whole(bytes.data(), bytes.size());  // the block keeps its place
   TTable table;
-  table.AdoptBlock(std::move(bytes), KarvonCut());
-  table.AppendLine(whole);
+  TTableLines::AdoptBlock(table, std::move(bytes), KarvonCut());
+  TTableLines::AppendLine(table, whole);
   std::string joined;
   JoinKarvonRecord(table, 0, joined);
   std::string expected;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/ErrorOf.h"
+#include "support/TableLines.h"
 #include "support/TestFiles.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Table.h"
@@ -38,11 +39,7 @@ class TBarCut final : public TRowCut {
 const TBarCut kBars;
 
 // The lines of `text`, as a loader appends them.
-void Load(TTable& table, std::string_view text) {
-  TTextFileReader reader = TextOf(text);
-  table.AdoptBlock(reader.TakeText(), kBars);
-  while (!reader.Eof()) table.AppendLine(reader.ReadLine());
-}
+void Load(TTable& table, std::string_view text) { table.AppendText(TextOf(text), kBars, 8); }
 
 TEST(Table, RowsAndReplacedCells) {
   TTable table;
@@ -164,8 +161,9 @@ TEST(Table, EveryLineReadsBackWhateverEndsIt) {
     TTable table;
     TPodBuffer<char> block = BlockOf(bytes);
     const std::string_view text(block.data(), block.size());  // the block keeps its place
-    table.AdoptBlock(std::move(block), kBars);
-    for (const auto& [offset, length] : c.lines) table.AppendLine(text.substr(offset, length));
+    TTableLines::AdoptBlock(table, std::move(block), kBars);
+    for (const auto& [offset, length] : c.lines)
+      TTableLines::AppendLine(table, text.substr(offset, length));
     ASSERT_EQ(table.Count(), static_cast<std::int64_t>(c.lines.size())) << c.name;
     for (std::size_t r = 0; r < c.lines.size(); ++r) {
       const std::string_view line = bytes.substr(c.lines[r].first, c.lines[r].second);
@@ -181,7 +179,7 @@ TEST(Table, EveryLineReadsBackWhateverEndsIt) {
   std::vector<std::string> rows;
   for (std::int64_t r = 0; r < table.Count(); ++r) rows.push_back(RowText(table, r));
   EXPECT_EQ(rows, (std::vector<std::string>{"a|1", "", "b|2", "c|3", "", "d|4", "e|5"}));
-  EXPECT_THROW(table.AppendLine("not in the block"), std::logic_error);
+  EXPECT_THROW(TTableLines::AppendLine(table, "not in the block"), std::logic_error);
 }
 
 // A line as its only cell.
@@ -215,8 +213,8 @@ TEST(Table, LinesPastTheFirstGibibyteOfABlockReadBackWhole) {
   }
   const TLineCut cut;
   TTable table;
-  table.AdoptBlock(std::move(block), cut);
-  for (const auto& [start, length] : lines) table.AppendLine({bytes + start, length});
+  TTableLines::AdoptBlock(table, std::move(block), cut);
+  for (const auto& [start, length] : lines) TTableLines::AppendLine(table, {bytes + start, length});
   ASSERT_EQ(table.Count(), static_cast<std::int64_t>(std::size(lines)));
   for (std::size_t i = 0; i < std::size(lines); ++i) {
     const std::string_view line = table.Caption(static_cast<std::int64_t>(i));
@@ -246,16 +244,16 @@ TEST(Table, UpdateBracketIsCountedAndReportsOnceAtTheOutermostEnd) {
   table.SetObserver(&recorder);
   TPodBuffer<char> block = BlockOf("x|a\ny|a\nz|a");
   const std::string_view text(block.data(), block.size());
-  table.AdoptBlock(std::move(block), kBars);
-  table.AppendLine(text.substr(0, 3));
+  TTableLines::AdoptBlock(table, std::move(block), kBars);
+  TTableLines::AppendLine(table, text.substr(0, 3));
   table.SetSubItem(0, 0, "b");
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"append 0-0", "appended", "cells 0-0"}));
   recorder.events.clear();
 
   table.BeginUpdate();
   table.BeginUpdate();
-  table.AppendLine(text.substr(4, 3));
-  table.AppendLine(text.substr(8, 3));
+  TTableLines::AppendLine(table, text.substr(4, 3));
+  TTableLines::AppendLine(table, text.substr(8, 3));
   table.EndUpdate();
   EXPECT_TRUE(table.IsUpdating());
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"about to reset"}));
