@@ -1,5 +1,6 @@
 #include "merge/Save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <optional>
@@ -26,18 +27,10 @@ TSavePaths SavePaths(const std::string& programFolder, const std::string& saveNa
 }
 
 void CheckSaveName(const std::string& saveName, const std::string& mergedPath) {
-  bool refused = saveName == "." || saveName == "..";
-  for (const char c : saveName) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || byte < 32 || byte == 127) refused = true;
-  }
-  if (refused) {
+  if (!IsOneComponent(saveName)) {
     // Control bytes are shown as "?" so that the message shows whole.
     std::string shown = mergedPath;
-    for (char& c : shown) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 32 || byte == 127) c = '?';
-    }
+    std::replace_if(shown.begin(), shown.end(), IsControlByte, '?');
     RaiseCreateError(shown,
                      "A mentési név nem lehet \".\" vagy \"..\", és nem tartalmazhat "
                      "elérési út elválasztót (/ vagy \\) vagy vezérlőkaraktert.");
@@ -62,20 +55,17 @@ namespace {
 using TStep = TSaveSteps::TStep;
 
 // Whether a file stands under the folder's name; fails for a folder there,
-// a name too long, or (without `replaceExisting`) any file there.
+// a name too long, or (without `replaceExisting`) any file there. A look
+// that fails is no "nothing there": the file would be replaced with no kept
+// name.
 bool CheckTarget(const TSaveFolder& in, bool replaceExisting, TSaveSteps& steps) {
-  if (const platform::TStatus target = in.folder.CheckTarget(in.name); !target.Ok())
-    RaiseCreateError(in.Path(), target.Reason());
-  // A look that fails is no "nothing there": the file would be replaced
-  // with no kept name.
-  bool present = false;
-  if (const platform::TStatus looked = MakeStep(steps, TStep::kLook, in.Path(),
-                                                [&] { return in.folder.Holds(in.name, present); });
-      !looked.Ok()) {
-    RaiseCreateError(in.Path(), looked.Reason());
-  }
-  if (present && !replaceExisting) RaiseCreateError(in.Path(), platform::Describe(EEXIST));
-  return present;
+  platform::TEntry target;
+  platform::TStatus looked =
+      MakeStep(steps, TStep::kLook, in.Path(), [&] { return in.folder.Look(in.name, target); });
+  if (looked.Ok() && (in.name.empty() || target.folder)) looked = platform::FolderInTheWay();
+  if (!looked.Ok()) RaiseCreateError(in.Path(), looked.Reason());
+  if (target.present && !replaceExisting) RaiseCreateError(in.Path(), platform::Describe(EEXIST));
+  return target.present;
 }
 
 // A step of writing and replacing the pair, failing as its file's write error.
@@ -125,21 +115,19 @@ void WriteAndReplace(const std::function<void(TTextFileWriter&)>& writeMerged,
   if (logError) std::rethrow_exception(logError);
   if (options.beforeReplacing) options.beforeReplacing();
 
-  const std::pair<const TJournalEntry*, TSaveFolder*> entries[] = {{&journal.merged, &pair.merged},
-                                                                   {&journal.log, &pair.log}};
-  for (const auto& each : entries) {
-    const TJournalEntry* entry = each.first;
-    TSaveFolder* in = each.second;
-    if (!entry->stood) continue;
-    const platform::TStatus linked = MakeStep(
-        steps, TStep::kLink, in->Path(), [&] { return in->folder.Link(in->name, entry->kept); });
-    if (!linked.IsUnsupported()) {
-      if (!linked.Ok()) RaiseWriteError(in->Path(), linked.Reason());
-      continue;
+  // Each file replaced keeps a second name, or where the file system has
+  // none is moved there: the recovery puts it back from that name.
+  ForEachFile(journal, pair, [&](const TJournalEntry& entry, TSaveFolder& in) {
+    if (!entry.stood) return;
+    const platform::TStatus linked = MakeStep(steps, TStep::kLink, in.Path(),
+                                              [&] { return in.folder.Link(in.name, entry.kept); });
+    if (linked.IsUnsupported()) {
+      WriteStep(steps, TStep::kMove, in.Path(),
+                [&] { return in.folder.Rename(in.name, entry.kept); });
+    } else if (!linked.Ok()) {
+      RaiseWriteError(in.Path(), linked.Reason());
     }
-    WriteStep(steps, TStep::kMove, in->Path(),
-              [&] { return in->folder.Rename(in->name, entry->kept); });
-  }
+  });
   SyncPair(pair, steps);  // the kept names on disk before anything is replaced
   for (TTextFileWriter* file : {&mergedFile, &*logFile}) {
     WriteStep(steps, TStep::kReplace, file->Path(), [] { return platform::TStatus(); });

@@ -18,6 +18,12 @@ extern const char* const kLockFileName;
 // The cause given when another save holds a folder.
 extern const char* const kFolderLockedText;
 
+// A NUL or other control byte.
+bool IsControlByte(char c);
+// Whether `name` names something in its folder itself: not "." or "..", and
+// no path delimiter (/ or \) or control byte in it.
+bool IsOneComponent(std::string_view name);
+
 // A temporary's or a kept file's name: ".oxbelt-" and six letters or
 // digits. Whether `name` has that form, in any case (a file system that
 // ignores case takes either for it).

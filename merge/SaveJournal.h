@@ -38,6 +38,13 @@ struct TJournal {
   std::string Text() const;
 };
 
+// `each(entry, folder)` for the merged file, then for the log.
+template <class TEach>
+void ForEachFile(const TJournal& journal, TSavePair& pair, const TEach& each) {
+  each(journal.merged, pair.merged);
+  each(journal.log, pair.log);
+}
+
 // The journal written in `text`, if it is one this program writes: all of
 // it, its names each one component of its folder (no path delimiter, NUL
 // or other control byte, not "." or ".."), the temporaries and kept names
