@@ -17,9 +17,6 @@
 #include "toolkit/ProgramFolder.h"
 #include "toolkit/Table.h"
 
-const char* const kMergedFolder = "Osszefuzott";
-const char* const kLogFolder = "log";
-
 TSavePaths SavePaths(const std::string& programFolder, const std::string& saveName) {
   const std::string delimiter = PathDelimiter().toStdString();
   return {programFolder + kMergedFolder + delimiter + saveName,
@@ -53,6 +50,14 @@ std::string SaveSuccessMessage(const TSavePaths& paths) {
 namespace {
 
 using TStep = TSaveSteps::TStep;
+
+// The folder `sub` of the program's folder opened, to save `name` into.
+platform::TStatus OpenFolder(TSaveFolder& in, const std::string& programFolder, const char* sub,
+                             std::string name) {
+  in.shown = programFolder + sub + PathDelimiter().toStdString();
+  in.name = std::move(name);
+  return in.folder.Open(programFolder + sub);
+}
 
 // Whether a file stands under the folder's name; fails for a folder there,
 // a name too long, or (without `replaceExisting`) any file there. A look
@@ -151,21 +156,18 @@ TSaveOutcome SavePair(const std::string& programFolder, const std::string& saveN
   TFileIo& io = options.io != nullptr ? *options.io : SystemFileIo();
   TSaveSteps noSeam;
   TSaveSteps& steps = options.steps != nullptr ? *options.steps : noSeam;
-  const std::string delimiter = PathDelimiter().toStdString();
   TSaveOutcome outcome;
   {
     TSavePair pair;
-    pair.merged.shown = programFolder + kMergedFolder + delimiter;
-    pair.merged.name = saveName;
-    pair.log.shown = programFolder + kLogFolder + delimiter;
-    pair.log.name = saveName + ".log";
-    if (const platform::TStatus opened = pair.merged.folder.Open(programFolder + kMergedFolder);
+    if (const platform::TStatus opened =
+            OpenFolder(pair.merged, programFolder, kMergedFolder, saveName);
         !opened.Ok()) {
       RaiseCreateError(pair.merged.Path(), opened.Reason());
     }
     // The merged file is the first of the pair: an error of its own comes
     // before the log folder's.
-    const platform::TStatus logOpened = pair.log.folder.Open(programFolder + kLogFolder);
+    const platform::TStatus logOpened =
+        OpenFolder(pair.log, programFolder, kLogFolder, saveName + ".log");
     pair.logOpened = logOpened.Ok();
     pair.oneFolder = pair.logOpened && pair.log.folder.SameAs(pair.merged.folder);
     LockPair(pair, options.lockPatience);

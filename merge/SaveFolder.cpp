@@ -8,11 +8,6 @@
 
 #include "toolkit/FileWriter.h"
 
-const char* const kJournalName = ".oxbelt-journal";
-const char* const kJournalNewName = ".oxbelt-journal-new";
-const char* const kLockFileName = ".oxbelt.lock";
-const char* const kFolderLockedText = "A mappát egy másik mentés tartja zárolva.";
-
 namespace {
 const std::string_view kTemporaryPrefix = ".oxbelt-";
 constexpr std::size_t kLetters = 6;

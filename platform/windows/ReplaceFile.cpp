@@ -95,17 +95,12 @@ TStatus TFolder::Open(const std::string& folder) {
       ::CreateFileW(name.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FromLastError();
+  impl_->handle = handle;  // closed with this, should the rest fail
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!::GetFileInformationByHandle(handle, &information)) {
-    const DWORD error = ::GetLastError();
-    ::CloseHandle(handle);
-    return FromError(error);
-  }
+  if (!::GetFileInformationByHandle(handle, &information)) return FromLastError();
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    ::CloseHandle(handle);
     return FromError(ERROR_DIRECTORY);
   }
-  impl_->handle = handle;
   impl_->volume = information.dwVolumeSerialNumber;
   impl_->index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
   impl_->folder = name;
@@ -220,15 +215,11 @@ TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool
   present = true;
   std::wstring path;
   if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
-  // The link itself, never what it points at (a folder cannot be opened as
-  // a file: "Access denied", so it is refused before).
-  constexpr DWORD kNoFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-  const DWORD attributes = AttributesAt(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNoFile) != 0) {
-    return TStatus::Unsupported();
-  }
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // The link itself, never what it points at; a folder is opened too
+  // (backup semantics), so that it is refused below like a link.
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     present = error != ERROR_FILE_NOT_FOUND;
@@ -237,7 +228,7 @@ TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool
   BY_HANDLE_FILE_INFORMATION information{};
   TStatus read;
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &information) ||
-      (information.dwFileAttributes & kNoFile) != 0 || information.nFileSizeHigh != 0 ||
+      (information.dwFileAttributes & kFolderLink) != 0 || information.nFileSizeHigh != 0 ||
       information.nFileSizeLow >= (1u << 20)) {
     read = TStatus::Unsupported();
   }
