@@ -192,28 +192,27 @@ TSaveOutcome SavePair(const std::string& programFolder, const std::string& saveN
                       pair.merged.NewTemporaryName(taken), outcome.mergedReplaced};
     journal.log = {pair.log.name, pair.log.NewTemporaryName(taken),
                    pair.log.NewTemporaryName(taken), outcome.logReplaced};
-    bool renamed = false;
-    if (const TStepFailure written = WriteJournal(journal, pair.merged, steps, renamed);
-        !written.Ok()) {
-      if (renamed) Recover(journal, pair, steps);  // the hot journal stands: nothing to undo yet
-      RaiseCreateError(written.path, written.status.Reason());
-    }
-    renamed = false;
+    // From here on a failure is undone by the recovery of what the journal
+    // on disk says, once it says anything: hot, back to the previous pair
+    // (where a step of that fails, the journal stays for the next save, and
+    // this save's error is the one shown); committed, nothing: the commit
+    // point is the committed journal's rename, and once it is made the save
+    // is never undone, whatever follows (a failed folder sync is reported,
+    // and the next save finishes the clean-up).
+    std::optional<TJournal> onDisk;
     try {
+      if (const TStepFailure failed = WriteJournal(journal, pair.merged, steps, onDisk);
+          !failed.Ok()) {
+        RaiseCreateError(failed.path, failed.status.Reason());
+      }
       WriteAndReplace(writeMerged, writeLog, journal, pair, io, steps, options);
-      TJournal committed = journal;
-      committed.committed = true;
-      const TStepFailure written = WriteJournal(committed, pair.merged, steps, renamed);
-      // The commit point is the committed journal's rename on disk: once it
-      // is made, the save is never undone, whatever follows; where the
-      // folder's sync fails, the journal stays committed, the next save
-      // finishes it, and this save reports the error.
-      if (!written.Ok()) RaiseWriteError(written.path, written.status.Reason());
-      journal = committed;
+      journal.committed = true;
+      if (const TStepFailure failed = WriteJournal(journal, pair.merged, steps, onDisk);
+          !failed.Ok()) {
+        RaiseWriteError(failed.path, failed.status.Reason());
+      }
     } catch (...) {
-      // Back to the previous pair; where a step of that fails, the journal
-      // stays for the next save, and this save's error is the one shown.
-      if (!renamed) Recover(journal, pair, steps);
+      if (onDisk && !onDisk->committed) Recover(*onDisk, pair, steps);
       throw;
     }
     // The kept names go; one that cannot stays in the committed journal

@@ -57,7 +57,7 @@ bool ParseJournal(const std::string& text, TJournal& journal) {
 }
 
 TStepFailure WriteJournal(const TJournal& journal, TSaveFolder& merged, TSaveSteps& steps,
-                          bool& renamed) {
+                          std::optional<TJournal>& onDisk) {
   platform::TFolder& folder = merged.folder;
   const std::string next = merged.Path(kJournalNewName);
   // A next text left by a save killed while it wrote one goes first. One
@@ -75,7 +75,7 @@ TStepFailure WriteJournal(const TJournal& journal, TSaveFolder& merged, TSaveSte
   written = MakeStep(steps, TStep::kJournalRename, merged.Path(kJournalName),
                      [&] { return text.Replace(); });
   if (!written.Ok()) return {written, merged.Path(kJournalName)};
-  renamed = true;
+  onDisk = journal;
   written = MakeStep(steps, TStep::kSyncFolder, merged.FolderPath(), [&] { return folder.Sync(); });
   return {written, merged.FolderPath()};
 }
