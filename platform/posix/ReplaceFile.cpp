@@ -167,7 +167,7 @@ TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool
     read = TStatus::Unsupported();
   }
   char block[4096];
-  for (ssize_t got = 1; read.Ok() && got > 0;) {
+  for (ssize_t got = 1; read.Ok() && got != 0;) {
     got = ::read(fd, block, sizeof block);
     if (got < 0 && errno != EINTR) read = TStatus::FromErrno(errno);
     if (got > 0) bytes.append(block, static_cast<std::size_t>(got));
