@@ -1,5 +1,6 @@
 #include "merge/Save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <optional>
@@ -16,9 +17,6 @@
 #include "toolkit/ProgramFolder.h"
 #include "toolkit/Table.h"
 
-const char* const kMergedFolder = "Osszefuzott";
-const char* const kLogFolder = "log";
-
 TSavePaths SavePaths(const std::string& programFolder, const std::string& saveName) {
   const std::string delimiter = PathDelimiter().toStdString();
   return {programFolder + kMergedFolder + delimiter + saveName,
@@ -26,18 +24,10 @@ TSavePaths SavePaths(const std::string& programFolder, const std::string& saveNa
 }
 
 void CheckSaveName(const std::string& saveName, const std::string& mergedPath) {
-  bool refused = saveName == "." || saveName == "..";
-  for (const char c : saveName) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || byte < 32 || byte == 127) refused = true;
-  }
-  if (refused) {
+  if (!IsOneComponent(saveName)) {
     // Control bytes are shown as "?" so that the message shows whole.
     std::string shown = mergedPath;
-    for (char& c : shown) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 32 || byte == 127) c = '?';
-    }
+    std::replace_if(shown.begin(), shown.end(), IsControlByte, '?');
     RaiseCreateError(shown,
                      "A mentési név nem lehet \".\" vagy \"..\", és nem tartalmazhat "
                      "elérési út elválasztót (/ vagy \\) vagy vezérlőkaraktert.");
@@ -61,21 +51,26 @@ namespace {
 
 using TStep = TSaveSteps::TStep;
 
+// The folder `sub` of the program's folder opened, to save `name` into.
+platform::TStatus OpenFolder(TSaveFolder& in, const std::string& programFolder, const char* sub,
+                             std::string name) {
+  in.shown = programFolder + sub + PathDelimiter().toStdString();
+  in.name = std::move(name);
+  return in.folder.Open(programFolder + sub);
+}
+
 // Whether a file stands under the folder's name; fails for a folder there,
-// a name too long, or (without `replaceExisting`) any file there.
+// a name too long, or (without `replaceExisting`) any file there. A look
+// that fails is no "nothing there": the file would be replaced with no kept
+// name.
 bool CheckTarget(const TSaveFolder& in, bool replaceExisting, TSaveSteps& steps) {
-  if (const platform::TStatus target = in.folder.CheckTarget(in.name); !target.Ok())
-    RaiseCreateError(in.Path(), target.Reason());
-  // A look that fails is no "nothing there": the file would be replaced
-  // with no kept name.
-  bool present = false;
-  if (const platform::TStatus looked = MakeStep(steps, TStep::kLook, in.Path(),
-                                                [&] { return in.folder.Holds(in.name, present); });
-      !looked.Ok()) {
-    RaiseCreateError(in.Path(), looked.Reason());
-  }
-  if (present && !replaceExisting) RaiseCreateError(in.Path(), platform::Describe(EEXIST));
-  return present;
+  platform::TEntry target;
+  platform::TStatus looked =
+      MakeStep(steps, TStep::kLook, in.Path(), [&] { return in.folder.Look(in.name, target); });
+  if (looked.Ok() && (in.name.empty() || target.folder)) looked = platform::FolderInTheWay();
+  if (!looked.Ok()) RaiseCreateError(in.Path(), looked.Reason());
+  if (target.present && !replaceExisting) RaiseCreateError(in.Path(), platform::Describe(EEXIST));
+  return target.present;
 }
 
 // A step of writing and replacing the pair, failing as its file's write error.
@@ -125,21 +120,19 @@ void WriteAndReplace(const std::function<void(TTextFileWriter&)>& writeMerged,
   if (logError) std::rethrow_exception(logError);
   if (options.beforeReplacing) options.beforeReplacing();
 
-  const std::pair<const TJournalEntry*, TSaveFolder*> entries[] = {{&journal.merged, &pair.merged},
-                                                                   {&journal.log, &pair.log}};
-  for (const auto& each : entries) {
-    const TJournalEntry* entry = each.first;
-    TSaveFolder* in = each.second;
-    if (!entry->stood) continue;
-    const platform::TStatus linked = MakeStep(
-        steps, TStep::kLink, in->Path(), [&] { return in->folder.Link(in->name, entry->kept); });
-    if (!linked.IsUnsupported()) {
-      if (!linked.Ok()) RaiseWriteError(in->Path(), linked.Reason());
-      continue;
+  // Each file replaced keeps a second name, or where the file system has
+  // none is moved there: the recovery puts it back from that name.
+  ForEachFile(journal, pair, [&](const TJournalEntry& entry, TSaveFolder& in) {
+    if (!entry.stood) return;
+    const platform::TStatus linked = MakeStep(steps, TStep::kLink, in.Path(),
+                                              [&] { return in.folder.Link(in.name, entry.kept); });
+    if (linked.IsUnsupported()) {
+      WriteStep(steps, TStep::kMove, in.Path(),
+                [&] { return in.folder.Rename(in.name, entry.kept); });
+    } else if (!linked.Ok()) {
+      RaiseWriteError(in.Path(), linked.Reason());
     }
-    WriteStep(steps, TStep::kMove, in->Path(),
-              [&] { return in->folder.Rename(in->name, entry->kept); });
-  }
+  });
   SyncPair(pair, steps);  // the kept names on disk before anything is replaced
   for (TTextFileWriter* file : {&mergedFile, &*logFile}) {
     WriteStep(steps, TStep::kReplace, file->Path(), [] { return platform::TStatus(); });
@@ -163,21 +156,18 @@ TSaveOutcome SavePair(const std::string& programFolder, const std::string& saveN
   TFileIo& io = options.io != nullptr ? *options.io : SystemFileIo();
   TSaveSteps noSeam;
   TSaveSteps& steps = options.steps != nullptr ? *options.steps : noSeam;
-  const std::string delimiter = PathDelimiter().toStdString();
   TSaveOutcome outcome;
   {
     TSavePair pair;
-    pair.merged.shown = programFolder + kMergedFolder + delimiter;
-    pair.merged.name = saveName;
-    pair.log.shown = programFolder + kLogFolder + delimiter;
-    pair.log.name = saveName + ".log";
-    if (const platform::TStatus opened = pair.merged.folder.Open(programFolder + kMergedFolder);
+    if (const platform::TStatus opened =
+            OpenFolder(pair.merged, programFolder, kMergedFolder, saveName);
         !opened.Ok()) {
       RaiseCreateError(pair.merged.Path(), opened.Reason());
     }
     // The merged file is the first of the pair: an error of its own comes
     // before the log folder's.
-    const platform::TStatus logOpened = pair.log.folder.Open(programFolder + kLogFolder);
+    const platform::TStatus logOpened =
+        OpenFolder(pair.log, programFolder, kLogFolder, saveName + ".log");
     pair.logOpened = logOpened.Ok();
     pair.oneFolder = pair.logOpened && pair.log.folder.SameAs(pair.merged.folder);
     LockPair(pair, options.lockPatience);
@@ -202,28 +192,27 @@ TSaveOutcome SavePair(const std::string& programFolder, const std::string& saveN
                       pair.merged.NewTemporaryName(taken), outcome.mergedReplaced};
     journal.log = {pair.log.name, pair.log.NewTemporaryName(taken),
                    pair.log.NewTemporaryName(taken), outcome.logReplaced};
-    bool renamed = false;
-    if (const TStepFailure written = WriteJournal(journal, pair.merged, steps, renamed);
-        !written.Ok()) {
-      if (renamed) Recover(journal, pair, steps);  // the hot journal stands: nothing to undo yet
-      RaiseCreateError(written.path, written.status.Reason());
-    }
-    renamed = false;
+    // From here on a failure is undone by the recovery of what the journal
+    // on disk says, once it says anything: hot, back to the previous pair
+    // (where a step of that fails, the journal stays for the next save, and
+    // this save's error is the one shown); committed, nothing: the commit
+    // point is the committed journal's rename, and once it is made the save
+    // is never undone, whatever follows (a failed folder sync is reported,
+    // and the next save finishes the clean-up).
+    std::optional<TJournal> onDisk;
     try {
+      if (const TStepFailure failed = WriteJournal(journal, pair.merged, steps, onDisk);
+          !failed.Ok()) {
+        RaiseCreateError(failed.path, failed.status.Reason());
+      }
       WriteAndReplace(writeMerged, writeLog, journal, pair, io, steps, options);
-      TJournal committed = journal;
-      committed.committed = true;
-      const TStepFailure written = WriteJournal(committed, pair.merged, steps, renamed);
-      // The commit point is the committed journal's rename on disk: once it
-      // is made, the save is never undone, whatever follows; where the
-      // folder's sync fails, the journal stays committed, the next save
-      // finishes it, and this save reports the error.
-      if (!written.Ok()) RaiseWriteError(written.path, written.status.Reason());
-      journal = committed;
+      journal.committed = true;
+      if (const TStepFailure failed = WriteJournal(journal, pair.merged, steps, onDisk);
+          !failed.Ok()) {
+        RaiseWriteError(failed.path, failed.status.Reason());
+      }
     } catch (...) {
-      // Back to the previous pair; where a step of that fails, the journal
-      // stays for the next save, and this save's error is the one shown.
-      if (!renamed) Recover(journal, pair, steps);
+      if (onDisk && !onDisk->committed) Recover(*onDisk, pair, steps);
       throw;
     }
     // The kept names go; one that cannot stays in the committed journal

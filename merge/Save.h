@@ -21,8 +21,8 @@ class TTable;
 class TLineSink;
 class TTextFileWriter;
 
-extern const char* const kMergedFolder;
-extern const char* const kLogFolder;
+inline constexpr char kMergedFolder[] = "Osszefuzott";
+inline constexpr char kLogFolder[] = "log";
 
 // Names here are bytes, as the system spells them.
 struct TSavePaths {

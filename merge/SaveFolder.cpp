@@ -8,11 +8,6 @@
 
 #include "toolkit/FileWriter.h"
 
-const char* const kJournalName = ".oxbelt-journal";
-const char* const kJournalNewName = ".oxbelt-journal-new";
-const char* const kLockFileName = ".oxbelt.lock";
-const char* const kFolderLockedText = "A mappát egy másik mentés tartja zárolva.";
-
 namespace {
 const std::string_view kTemporaryPrefix = ".oxbelt-";
 constexpr std::size_t kLetters = 6;
@@ -27,6 +22,17 @@ bool IsAsciiLetterOrDigit(char c) {
   return (lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9');
 }
 }  // namespace
+
+bool IsControlByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 32 || byte == 127;
+}
+
+bool IsOneComponent(std::string_view name) {
+  return name != "." && name != ".." && std::none_of(name.begin(), name.end(), [](char c) {
+           return c == '/' || c == '\\' || IsControlByte(c);
+         });
+}
 
 bool SameInAnyCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -53,10 +59,10 @@ std::string TSaveFolder::NewTemporaryName(std::vector<std::string>& taken) const
   for (;;) {
     std::string name(kTemporaryPrefix);
     for (std::size_t i = 0; i < kLetters; ++i) name += kAlphabet[random() % (sizeof kAlphabet - 1)];
-    bool present = false;
-    if (const platform::TStatus looked = folder.Holds(name, present); !looked.Ok())
+    platform::TEntry entry;
+    if (const platform::TStatus looked = folder.Look(name, entry); !looked.Ok())
       RaiseCreateError(Path(name), looked.Reason());
-    if (present || std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+    if (entry.present || std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
     taken.push_back(name);
     return name;
   }

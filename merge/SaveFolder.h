@@ -12,11 +12,17 @@
 // The journal, in the merged file's folder; its next text, written whole
 // before it takes the journal's name; the file each folder's lock is taken
 // on.
-extern const char* const kJournalName;
-extern const char* const kJournalNewName;
-extern const char* const kLockFileName;
+inline constexpr char kJournalName[] = ".oxbelt-journal";
+inline constexpr char kJournalNewName[] = ".oxbelt-journal-new";
+inline constexpr char kLockFileName[] = ".oxbelt.lock";
 // The cause given when another save holds a folder.
-extern const char* const kFolderLockedText;
+inline constexpr char kFolderLockedText[] = "A mappát egy másik mentés tartja zárolva.";
+
+// A NUL or other control byte.
+bool IsControlByte(char c);
+// Whether `name` names something in its folder itself: not "." or "..", and
+// no path delimiter (/ or \) or control byte in it.
+bool IsOneComponent(std::string_view name);
 
 // A temporary's or a kept file's name: ".oxbelt-" and six letters or
 // digits. Whether `name` has that form, in any case (a file system that

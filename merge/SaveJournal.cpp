@@ -10,17 +10,8 @@
 namespace {
 const char* const kHeader = "oxbelt-journal 2";
 
-// A name of one component, and one that the system takes as a file's own.
-bool IsOneComponent(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || byte < 32 || byte == 127) return false;
-  }
-  return !platform::SystemRefusesSaveName(name);
-}
-
 using TStep = TSaveSteps::TStep;
+constexpr auto kOwnFile = platform::TNewFile::TKind::kOwn;
 }  // namespace
 
 std::string TJournal::Text() const {
@@ -46,9 +37,10 @@ bool ParseJournal(const std::string& text, TJournal& journal) {
     TJournalEntry& entry = i == 0 ? journal.merged : journal.log;
     const std::string* at = &lines[2 + 4 * static_cast<std::size_t>(i)];
     entry = {at[0], at[1], at[2], at[3] == "stood"};
-    if ((at[3] != "stood" && at[3] != "new") || !IsOneComponent(entry.name) ||
-        IsOwnName(entry.name) || !IsTemporaryName(entry.temporary) ||
-        !IsTemporaryName(entry.kept)) {
+    // The pair's name one that a save may take, never the program's own.
+    if ((at[3] != "stood" && at[3] != "new") || entry.name.empty() || !IsOneComponent(entry.name) ||
+        platform::SystemRefusesSaveName(entry.name) || IsOwnName(entry.name) ||
+        !IsTemporaryName(entry.temporary) || !IsTemporaryName(entry.kept)) {
       return false;
     }
     for (const std::string* name : {&entry.temporary, &entry.kept}) {
@@ -65,25 +57,25 @@ bool ParseJournal(const std::string& text, TJournal& journal) {
 }
 
 TStepFailure WriteJournal(const TJournal& journal, TSaveFolder& merged, TSaveSteps& steps,
-                          bool& renamed) {
+                          std::optional<TJournal>& onDisk) {
   platform::TFolder& folder = merged.folder;
   const std::string next = merged.Path(kJournalNewName);
-  // A next text left by a save killed while it wrote one goes first.
+  // A next text left by a save killed while it wrote one goes first. One
+  // that cannot be written whole goes again with `text`: never an empty
+  // journal left after a full disk.
+  platform::TNewFile text;
+  const std::string bytes = journal.Text();
   platform::TStatus written = MakeStep(steps, TStep::kJournal, next, [&] {
     platform::TStatus made = folder.Remove(kJournalNewName);
-    return made.Ok() ? folder.WriteSmallFile(kJournalNewName, journal.Text()) : made;
+    if (made.Ok()) made = text.Create(folder, kJournalName, kJournalNewName, kOwnFile);
+    if (made.Ok()) made = text.Write(bytes.data(), bytes.size());
+    return made.Ok() ? text.Finish() : made;
   });
-  if (!written.Ok()) {
-    folder.Remove(kJournalNewName);  // never a next text left behind
-    return {written, next};
-  }
+  if (!written.Ok()) return {written, next};
   written = MakeStep(steps, TStep::kJournalRename, merged.Path(kJournalName),
-                     [&] { return folder.Rename(kJournalNewName, kJournalName); });
-  if (!written.Ok()) {
-    folder.Remove(kJournalNewName);
-    return {written, merged.Path(kJournalName)};
-  }
-  renamed = true;
+                     [&] { return text.Replace(); });
+  if (!written.Ok()) return {written, merged.Path(kJournalName)};
+  onDisk = journal;
   written = MakeStep(steps, TStep::kSyncFolder, merged.FolderPath(), [&] { return folder.Sync(); });
   return {written, merged.FolderPath()};
 }
@@ -111,8 +103,6 @@ TStepFailure Recover(const TJournal& journal, TSavePair& pair, TSaveSteps& steps
     const platform::TStatus made = MakeStep(steps, what, in.Path(name), action);
     if (!made.Ok()) failed = {made, in.Path(name)};
   };
-  const std::pair<const TJournalEntry*, TSaveFolder*> entries[] = {{&journal.merged, &pair.merged},
-                                                                   {&journal.log, &pair.log}};
   // Hot: first both put-backs, the renames that make the old pair whole,
   // so that a removal that fails later leaves the old pair with some
   // litter, never one old file beside one new. Each kept name goes back
@@ -120,26 +110,22 @@ TStepFailure Recover(const TJournal& journal, TSavePair& pair, TSaveSteps& steps
   // gone (never made, or moved back already) is done, any other failure
   // stops. A kept name that is a second name of the same file stays (the
   // rename does nothing) and is removed below.
-  for (const auto& one : entries) {
-    const TJournalEntry& each = *one.first;
-    TSaveFolder& in = *one.second;
-    if (journal.committed || !each.stood) continue;
+  ForEachFile(journal, pair, [&](const TJournalEntry& each, TSaveFolder& in) {
+    if (journal.committed || !each.stood) return;
     platform::TStatus putBack;
     step(TStep::kPutBack, in, each.name, [&] {
       putBack = in.folder.Rename(each.kept, each.name);
       return platform::TStatus();
     });
-    bool present = true;
+    platform::TEntry kept;
     if (!putBack.Ok()) {
-      step(TStep::kLook, in, each.kept, [&] { return in.folder.Holds(each.kept, present); });
-      if (present && failed.Ok()) failed = {putBack, in.Path(each.name)};
+      step(TStep::kLook, in, each.kept, [&] { return in.folder.Look(each.kept, kept); });
+      if (kept.present && failed.Ok()) failed = {putBack, in.Path(each.name)};
     }
-  }
+  });
   // Then the removals: the kept names; hot, also a new file where none
   // stood, and the temporaries.
-  for (const auto& one : entries) {
-    const TJournalEntry& each = *one.first;
-    TSaveFolder& in = *one.second;
+  ForEachFile(journal, pair, [&](const TJournalEntry& each, TSaveFolder& in) {
     platform::TFolder& folder = in.folder;
     if (!journal.committed && !each.stood) {
       // A new file where none stood is the save's own only if the
@@ -147,19 +133,21 @@ TStepFailure Recover(const TJournal& journal, TSavePair& pair, TSaveSteps& steps
       // a journal planted by a writer of the merged folder so never has
       // another's pair removed, in a log folder the planter may not write
       // least of all. A file of another owner stays.
-      bool own = false;
-      step(TStep::kLook, in, each.name,
-           [&] { return folder.OwnedAlike(each.name, pair.merged.folder, kJournalName, own); });
-      if (own) step(TStep::kRemove, in, each.name, [&] { return folder.Remove(each.name); });
+      platform::TEntry made, journalFile;
+      step(TStep::kLook, in, each.name, [&] {
+        const platform::TStatus looked = folder.Look(each.name, made);
+        return looked.Ok() ? pair.merged.folder.Look(kJournalName, journalFile) : looked;
+      });
+      if (made.present && journalFile.present && made.owner == journalFile.owner)
+        step(TStep::kRemove, in, each.name, [&] { return folder.Remove(each.name); });
     }
     if (journal.committed || each.stood) {
       step(TStep::kRemove, in, each.kept, [&] { return folder.Remove(each.kept); });
     }
     if (!journal.committed) {
-      step(TStep::kRemove, in, each.temporary,
-           [&] { return folder.RemoveNewFile(each.temporary); });
+      step(TStep::kRemove, in, each.temporary, [&] { return folder.Remove(each.temporary); });
     }
-  }
+  });
   // What was put back and removed on disk before the journal goes.
   step(TStep::kSyncFolder, pair.merged, "", [&] { return pair.merged.folder.Sync(); });
   if (!pair.oneFolder) {

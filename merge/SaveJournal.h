@@ -15,12 +15,14 @@
 // The recovery is the same for a save that fails and for the next save into
 // the folders (a save killed leaves its journal): hot puts each kept file
 // back under its name, removes a new file where none stood (only one of the
-// journal's owner: see Recover), and removes the temporaries; committed removes the kept names;
-// then, the folders synced, the journal goes. Each of its steps made twice does nothing the second
-// time, so a kill at any step is replayed to the same end. It never writes
-// the journal and infers nothing from which files exist but the kept ones;
-// a step that fails stops it, and the journal stays for a later save.
+// journal's owner: see Recover), and removes the temporaries; committed
+// removes the kept names; then, the folders synced, the journal goes. Each
+// of its steps made twice does nothing the second time, so a kill at any
+// step is replayed to the same end. It never writes the journal and infers
+// nothing from which files exist but the kept ones; a step that fails stops
+// it, and the journal stays for a later save.
 
+#include <optional>
 #include <string>
 
 #include "merge/SaveFolder.h"
@@ -37,6 +39,13 @@ struct TJournal {
 
   std::string Text() const;
 };
+
+// `each(entry, folder)` for the merged file, then for the log.
+template <class TEach>
+void ForEachFile(const TJournal& journal, TSavePair& pair, const TEach& each) {
+  each(journal.merged, pair.merged);
+  each(journal.log, pair.log);
+}
 
 // The journal written in `text`, if it is one this program writes: all of
 // it, its names each one component of its folder (no path delimiter, NUL
@@ -61,11 +70,11 @@ struct TStepFailure {
 
 // `journal` as the merged folder's journal, written whole: its next text
 // written and synced, renamed onto the journal, the folder synced. Each
-// failure names the file (or folder) it was about. `renamed` is set once
-// the rename was made: from then on the journal on disk says what
-// `journal` says, even where the folder's sync fails (a rename that fails
-// changes nothing).
+// failure names the file (or folder) it was about. `onDisk` is set to
+// `journal` once the rename is made: from then on the journal on disk says
+// what `journal` says, even where the folder's sync fails (a rename that
+// fails changes nothing).
 TStepFailure WriteJournal(const TJournal& journal, TSaveFolder& merged, TSaveSteps& steps,
-                          bool& renamed);
+                          std::optional<TJournal>& onDisk);
 
 TStepFailure Recover(const TJournal& journal, TSavePair& pair, TSaveSteps& steps);

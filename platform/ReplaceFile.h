@@ -1,12 +1,13 @@
 #pragma once
-// The system calls a save makes in a folder: names in it created, renamed,
-// linked and removed, its entries synced, a lock file locked, and new files
-// written under a temporary name that replace their target by a rename. A
-// link standing at a name is acted on itself, never followed; the folder may
-// itself be reached through a link. What the names mean, and in which order
-// the calls come, is the caller's.
+// The system calls a save makes in a folder: a name in it looked at,
+// renamed, linked or removed, its entries synced, a lock file locked, a
+// small file read, and new files written under a temporary name that
+// replace their target by a rename. A link standing at a name is acted on
+// itself, never followed; the folder may itself be reached through a link.
+// What the names mean, and in which order the calls come, is the caller's.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,20 @@ namespace platform {
 // with the system's "File too large" instead of ending the process without
 // a word (POSIX's SIGXFSZ); nothing where there is no such signal.
 void FailWritesPastTheFileSizeLimit();
+
+// The characters that end the folder part of a whole name.
+extern const char* const kPathDelimiters;
+
+// The system's words for a folder standing where a file is to go (or for
+// the folder itself, an empty name).
+TStatus FolderInTheWay();
+
+// What stands at a name.
+struct TEntry {
+  bool present = false;
+  bool folder = false;      // a folder itself, not a link to one
+  std::uint64_t owner = 0;  // 0 where this layer reads no owners (Windows, portable)
+};
 
 class TFolder {
  public:
@@ -36,18 +51,10 @@ class TFolder {
   TStatus TryLock(const std::string& name);
   // The same folder as `other` (through other names or links too).
   bool SameAs(const TFolder& other) const;
-  // Whether a new file can take the name `name`: a folder there, or a name
-  // longer than the file system takes, fails with the system's words.
-  TStatus CheckTarget(const std::string& name) const;
-  // Whether something (a file, a link, anything) stands at `name`: the
-  // system's words where it cannot tell (nothing there is no failure).
-  TStatus Holds(const std::string& name, bool& present) const;
-  // Whether something stands at `name` whose owner is the owner of
-  // `otherName` in `other` (`alike`); nothing at `name` is no failure.
-  // Where the system keeps no owners this layer can read (Windows, the
-  // portable layer), whatever stands there counts as alike.
-  TStatus OwnedAlike(const std::string& name, const TFolder& other, const std::string& otherName,
-                     bool& alike) const;
+  // What stands at `name` (nothing there is no failure); a name longer than
+  // the file system takes, or one it cannot look at, fails with the
+  // system's words.
+  TStatus Look(const std::string& name, TEntry& entry) const;
   // The folder's entries on disk: a rename into it is kept across a crash.
   TStatus Sync();
 
@@ -61,14 +68,6 @@ class TFolder {
   // The file or link at `name` removed (never a folder); nothing there is
   // no failure.
   TStatus Remove(const std::string& name);
-  // `name` removed, with what this layer writes beside a new file of that
-  // name (see TNewFile::Create).
-  TStatus RemoveNewFile(const std::string& name);
-  // A new file `name` (nothing may stand there) of `bytes`, synced and
-  // closed; removed again when any of it fails. Created owner-only, then
-  // readable by exactly those who may write the folder (hidden on Windows).
-  // The folder is not synced.
-  TStatus WriteSmallFile(const std::string& name, const std::string& bytes);
   // The bytes of the small file at `name`. Nothing there: `present` false
   // and no failure. A link, anything but a regular file, or a file of a
   // megabyte or more: TStatus::Unsupported(). One that cannot be read: the
@@ -84,8 +83,20 @@ class TFolder {
 
 class TNewFile {
  public:
+  enum class TKind {
+    // A file saved for its readers. From Finish() on its mode is the
+    // policy's, never the replaced file's: 0666 less the umask, without
+    // write for others, without read for others where the folder gives
+    // them none, without write for the group where the folder gives it
+    // none, and never a set-id or sticky bit.
+    kSaved,
+    // One of the program's own files: from Finish() on readable by exactly
+    // those who may write the folder, and hidden on Windows for good.
+    kOwn,
+  };
+
   TNewFile();
-  // Removes the temporary unless it replaced its target.
+  // Closes the file, and removes the temporary unless it replaced its target.
   ~TNewFile();
   TNewFile(const TNewFile&) = delete;
   TNewFile& operator=(const TNewFile&) = delete;
@@ -93,20 +104,19 @@ class TNewFile {
   // A new file named `temporary` (nothing may stand there) in `folder`,
   // which must outlive this, that is to replace `name` there. From its
   // creation until Finish() only its owner may open it (on Windows it is
-  // hidden); from then on its mode is the policy's, never the replaced
-  // file's: 0666 less the umask, without write for others, without read for
-  // others where the folder gives them none, without write for the group
-  // where the folder gives it none, and never a set-id or sticky bit.
-  TStatus Create(TFolder& folder, const std::string& name, const std::string& temporary);
+  // hidden).
+  TStatus Create(TFolder& folder, const std::string& name, const std::string& temporary,
+                 TKind kind = TKind::kSaved);
   TStatus Write(const char* data, std::size_t size);
   // The bytes written so far on their way to disk. May run on another
   // thread while Write() goes on; does nothing where the system cannot be
   // asked for it before Finish().
   TStatus SyncSoFar();
-  bool SyncsSoFar() const;
-  // The policy's mode, every byte on disk, and the file closed.
+  // The kind's mode, every byte on disk, and the file closed.
   TStatus Finish();
-  // The target replaced by this file.
+  // The target replaced by this file. The file replaced is held until this
+  // goes (where the system can), so that whoever lets go of it last gives
+  // its space back.
   TStatus Replace();
 
  private:

@@ -1,100 +1,20 @@
 #include "toolkit/FileWriter.h"
 
 #include <cerrno>
-#include <condition_variable>
+#include <chrono>
 #include <cstring>
-#include <mutex>
 #include <random>
-#include <system_error>
-#include <thread>
 
 #include "platform/ReplaceFile.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileNames.h"
+#include "toolkit/InParallel.h"
 
 namespace {
 constexpr std::size_t kBlock = std::size_t{4} << 20;
 
 std::string Describe(const char* what, const std::string& path, const std::string& reason) {
   return std::string(what) + " \"" + path + "\": " + reason;
-}
-}  // namespace
-
-// Syncs `file` whenever more has been written since its last sync, until it
-// is finished (a sync asked for is still made); the first failure ends it
-// and is kept. A failure is reported only once per open file, so the caller
-// must look at it: the sync at the finish would not see it again.
-class TBackgroundSync {
- public:
-  TBackgroundSync(platform::TNewFile& file, TFileIo& io)
-      : file_(file), io_(io), thread_([this] { Run(); }) {}
-  TBackgroundSync(const TBackgroundSync&) = delete;
-  TBackgroundSync& operator=(const TBackgroundSync&) = delete;
-  ~TBackgroundSync() { Finish(); }
-
-  void Request() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      ++requested_;
-    }
-    wake_.notify_one();
-  }
-  std::string Error() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return error_;
-  }
-  // Waits for the syncs asked for; returns the reason a failed one gave.
-  std::string Finish() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_one();
-    if (thread_.joinable()) thread_.join();
-    return error_;
-  }
-
- private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return stop_ || requested_ > done_; });
-      if (requested_ == done_) return;  // stopped, with nothing asked
-      const std::uint64_t target = requested_;
-      lock.unlock();
-      std::string failure = io_.SyncSoFar(file_).Reason();
-      lock.lock();
-      done_ = target;
-      if (!failure.empty()) {
-        error_ = std::move(failure);
-        return;
-      }
-    }
-  }
-
-  platform::TNewFile& file_;
-  TFileIo& io_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::uint64_t requested_ = 0;
-  std::uint64_t done_ = 0;
-  bool stop_ = false;
-  std::string error_;
-  std::thread thread_;  // last: it starts once the rest is set up
-};
-
-namespace {
-// The folder part of a whole name and the name in it.
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-#if defined(_WIN32)
-  const std::size_t backslash = path.find_last_of('\\');
-  if (backslash != std::string::npos && (slash == std::string::npos || backslash > slash)) {
-    slash = backslash;
-  }
-#endif
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? path.substr(0, 1) : path.substr(0, slash), path.substr(slash + 1)};
 }
 }  // namespace
 
@@ -113,16 +33,19 @@ TTextFileWriter::TTextFileWriter(platform::TFolder& folder, const std::string& n
 }
 
 TTextFileWriter::TTextFileWriter(const std::string& path, TFileIo& io) : io_(io), path_(path) {
-  const auto [folder, name] = SplitPath(path);
+  const std::size_t end = path.find_last_of(platform::kPathDelimiters);
+  const std::string folder = end == std::string::npos ? "." : path.substr(0, end == 0 ? 1 : end);
+  const std::string name = end == std::string::npos ? path : path.substr(end + 1);
   ownFolder_ = std::make_unique<platform::TFolder>();
-  if (const platform::TStatus opened = ownFolder_->Open(folder); !opened.Ok())
-    RaiseCreateError(path_, opened.Reason());
-  if (const platform::TStatus target = ownFolder_->CheckTarget(name); !target.Ok())
-    RaiseCreateError(path_, target.Reason());
+  platform::TEntry entry;
+  platform::TStatus opened = ownFolder_->Open(folder);
+  if (opened.Ok()) opened = ownFolder_->Look(name, entry);
+  if (opened.Ok() && (name.empty() || entry.folder)) opened = platform::FolderInTheWay();
+  if (!opened.Ok()) RaiseCreateError(path_, opened.Reason());
   std::string temporary;
-  for (bool present = true; present;) {
+  for (entry.present = true; entry.present;) {
     temporary = "." + name + "." + std::to_string(std::random_device{}()) + ".new";
-    if (const platform::TStatus looked = ownFolder_->Holds(temporary, present); !looked.Ok())
+    if (const platform::TStatus looked = ownFolder_->Look(temporary, entry); !looked.Ok())
       RaiseCreateError(path_, looked.Reason());
   }
   Create(*ownFolder_, name, temporary);
@@ -140,7 +63,13 @@ void TTextFileWriter::Create(platform::TFolder& folder, const std::string& name,
   text_.reserve(kBlock + 4096);
 }
 
-TTextFileWriter::~TTextFileWriter() { sync_.reset(); }
+TTextFileWriter::~TTextFileWriter() {
+  SyncDone();
+  // The file replaced gives its disk space back when the last reference to
+  // it goes, which takes a while for a large one (and the next sync of any
+  // file waits for it): let go of it on a thread of its own.
+  if (replaced_) StartUnwaited([file = std::move(file_)]() mutable { file.reset(); });
+}
 
 void TTextFileWriter::LineAdded() {
   if (text_.size() >= kBlock) Flush();
@@ -151,13 +80,13 @@ void TTextFileWriter::Flush() {
   text_.clear();
 }
 
-void TTextFileWriter::Cancel() {
-  sync_.reset();
-  file_.reset();
+platform::TStatus TTextFileWriter::SyncDone() {
+  return sync_.valid() ? sync_.get() : platform::TStatus();
 }
 
 void TTextFileWriter::FailWrite(const std::string& reason) {
-  Cancel();
+  SyncDone();
+  file_.reset();  // the new file goes
   RaiseWriteError(path_, reason);
 }
 
@@ -166,19 +95,15 @@ void TTextFileWriter::WriteOut(const char* data, std::size_t size) {
   if (const platform::TStatus wrote = io_.Write(*file_, data, size); !wrote.Ok())
     FailWrite(wrote.Reason());
   written_ += static_cast<std::int64_t>(size);
-  if (written_ - syncRequested_ >= kSyncStep && !syncUnavailable_ && file_->SyncsSoFar()) {
-    syncRequested_ = written_;
-    if (!sync_) {
-      try {
-        sync_ = std::make_unique<TBackgroundSync>(*file_, io_);
-      } catch (const std::system_error&) {
-        syncUnavailable_ = true;  // no thread: the finish syncs it all
-        return;
-      }
-    }
-    if (const std::string error = sync_->Error(); !error.empty()) FailWrite(error);
-    sync_->Request();
+  // A sync still running covers what went out before it began; the next is
+  // asked for once it is over.
+  if (written_ - syncAsked_ < kSyncStep ||
+      (sync_.valid() && sync_.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)) {
+    return;
   }
+  if (const platform::TStatus synced = SyncDone(); !synced.Ok()) FailWrite(synced.Reason());
+  syncAsked_ = written_;
+  sync_ = StartInParallel([this] { return io_.SyncSoFar(*file_); });
 }
 
 void TTextFileWriter::WriteBlock(std::string_view bytes) {
@@ -197,11 +122,7 @@ void TTextFileWriter::Write(std::string_view bytes) {
 void TTextFileWriter::Finish() {
   Flush();
   text_.release();
-  if (sync_) {
-    const std::string error = sync_->Finish();
-    if (!error.empty()) FailWrite(error);
-    sync_.reset();
-  }
+  if (const platform::TStatus synced = SyncDone(); !synced.Ok()) FailWrite(synced.Reason());
   if (!file_) FailWrite(platform::Describe(EBADF));
   if (const platform::TStatus finished = file_->Finish(); !finished.Ok())
     FailWrite(finished.Reason());
@@ -211,6 +132,7 @@ void TTextFileWriter::Replace() {
   if (!file_) RaiseWriteError(path_, platform::Describe(EBADF));
   if (const platform::TStatus replaced = file_->Replace(); !replaced.Ok())
     RaiseWriteError(path_, replaced.Reason());
+  replaced_ = true;
 }
 
 void TTextFileWriter::Commit() {

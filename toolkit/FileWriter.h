@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,7 +43,6 @@ class TStringList : public TLineSink {
   std::string Text() const { return std::string(text_.data(), text_.size()); }
 };
 
-class TBackgroundSync;
 namespace platform {
 class TFolder;
 class TNewFile;
@@ -57,8 +57,9 @@ class TNewFile;
 class TTextFileWriter : public TLineSink {
  public:
   // A large file is synced on a thread of its own while it is written, each
-  // time this many more bytes have gone out, so that the sync before the
-  // replacement has little left to do (the ledger in docs/benchmarks.md).
+  // time this many more bytes have gone out and the last such sync is over,
+  // so that the sync before the replacement has little left to do (the
+  // ledger in docs/benchmarks.md).
   static constexpr std::int64_t kSyncStep = std::int64_t{16} << 20;
 
   // A new file in `folder` (open), to replace `name` there, written under
@@ -92,17 +93,17 @@ class TTextFileWriter : public TLineSink {
  private:
   void Create(platform::TFolder& folder, const std::string& name, const std::string& temporary);
   void WriteOut(const char* data, std::size_t size);
-  // Drops the new file; the background sync is stopped first.
-  void Cancel();
+  // The sync running on its own thread over, and its failure, if any.
+  platform::TStatus SyncDone();
   [[noreturn]] void FailWrite(const std::string& reason);
   TFileIo& io_;
   std::unique_ptr<platform::TFolder> ownFolder_;
   std::unique_ptr<platform::TNewFile> file_;
   std::string path_;
   std::int64_t written_ = 0;
-  std::int64_t syncRequested_ = 0;
-  std::unique_ptr<TBackgroundSync> sync_;
-  bool syncUnavailable_ = false;
+  std::int64_t syncAsked_ = 0;
+  std::future<platform::TStatus> sync_;
+  bool replaced_ = false;
 };
 
 // Raises EFCreateError `Unable to create file "path": reason`.

@@ -1,11 +1,11 @@
 // A save's calls on Windows. Names go to the system as UTF-16. A new file
 // is written, hidden, under the caller's temporary name beside its target,
-// flushed to disk (FlushFileBuffers), shown again and moved onto the target
-// with MoveFileExW, replacing it, written through; a link or junction at the
-// target's name is replaced itself, never followed. A lock is LockFileEx on
-// a hidden lock file, let go with the handle (also when the process is
-// killed), and the file removed with its last handle. The small files (the
-// caller's journal) are hidden too, so that Explorer shows none of them.
+// flushed to disk (FlushFileBuffers), shown again (unless it is one of the
+// program's own) and moved onto the target with MoveFileExW, replacing it,
+// written through; a link or junction at the target's name is replaced
+// itself, never followed. A lock is LockFileEx on a hidden lock file, let go
+// with the handle (also when the process is killed), and the file removed
+// with its last handle: Explorer shows none of the program's own files.
 //
 // A new file's mode has no meaning here: it takes the access the folder's
 // inheritable ACL gives (Windows has no umask and no bits for the group or
@@ -25,8 +25,12 @@ namespace platform {
 
 void FailWritesPastTheFileSizeLimit() {}  // no such limit or signal here
 
+const char* const kPathDelimiters = "/\\";
+
 using windows::FromError;
 using windows::FromLastError;
+
+TStatus FolderInTheWay() { return FromError(ERROR_ACCESS_DENIED); }
 
 namespace {
 void CloseQuietly(HANDLE& handle) {
@@ -49,6 +53,13 @@ constexpr LONG kDeletePending = static_cast<LONG>(0xC0000056);
 bool NoHardLinks(DWORD error) {
   return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
          error == ERROR_TOO_MANY_LINKS || error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// `from` moved onto `to`, replacing it, and written through.
+TStatus Move(const std::wstring& from, const std::wstring& to) {
+  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return {};
+  return FromLastError();
 }
 }  // namespace
 
@@ -84,17 +95,12 @@ TStatus TFolder::Open(const std::string& folder) {
       ::CreateFileW(name.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FromLastError();
+  impl_->handle = handle;  // closed with this, should the rest fail
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!::GetFileInformationByHandle(handle, &information)) {
-    const DWORD error = ::GetLastError();
-    ::CloseHandle(handle);
-    return FromError(error);
-  }
+  if (!::GetFileInformationByHandle(handle, &information)) return FromLastError();
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    ::CloseHandle(handle);
     return FromError(ERROR_DIRECTORY);
   }
-  impl_->handle = handle;
   impl_->volume = information.dwVolumeSerialNumber;
   impl_->index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
   impl_->folder = name;
@@ -140,8 +146,8 @@ bool TFolder::SameAs(const TFolder& other) const {
   return impl_->volume == other.impl_->volume && impl_->index == other.impl_->index;
 }
 
-TStatus TFolder::CheckTarget(const std::string& name) const {
-  if (name.empty()) return FromError(ERROR_ACCESS_DENIED);  // the folder itself
+TStatus TFolder::Look(const std::string& name, TEntry& entry) const {
+  entry = {};
   std::wstring path;
   if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
   DWORD longest = 0;
@@ -151,26 +157,14 @@ TStatus TFolder::CheckTarget(const std::string& name) const {
     return FromError(ERROR_FILENAME_EXCED_RANGE);
   }
   const DWORD attributes = AttributesAt(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & kFolderLink) == FILE_ATTRIBUTE_DIRECTORY) {
-    return FromError(ERROR_ACCESS_DENIED);  // a folder stands there
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    return FromError(error);
   }
+  entry.present = true;
+  entry.folder = (attributes & kFolderLink) == FILE_ATTRIBUTE_DIRECTORY;
   return {};
-}
-
-TStatus TFolder::Holds(const std::string& name, bool& present) const {
-  std::wstring path;
-  present = false;
-  if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
-  present = AttributesAt(path) != INVALID_FILE_ATTRIBUTES;
-  const DWORD error = present ? ERROR_SUCCESS : ::GetLastError();
-  if (present || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
-  return FromError(error);
-}
-
-TStatus TFolder::OwnedAlike(const std::string& name, const TFolder&, const std::string&,
-                            bool& alike) const {
-  return Holds(name, alike);  // no owners read here
 }
 
 // Windows has no sync of a folder's entries: the move is written through.
@@ -196,11 +190,7 @@ TStatus TFolder::Rename(const std::string& from, const std::string& to) {
   if (!impl_->Child(from, source) || !impl_->Child(to, target)) {
     return FromError(ERROR_INVALID_NAME);
   }
-  if (!::MoveFileExW(source.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return FromLastError();
-  }
-  return {};
+  return Move(source, target);
 }
 
 TStatus TFolder::Remove(const std::string& name) {
@@ -220,52 +210,16 @@ TStatus TFolder::Remove(const std::string& name) {
   return {};
 }
 
-// This layer writes nothing beside a new file.
-TStatus TFolder::RemoveNewFile(const std::string& name) { return Remove(name); }
-
-TStatus TFolder::WriteSmallFile(const std::string& name, const std::string& bytes) {
-  std::wstring path;
-  if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
-  // CREATE_NEW: never through a link or onto a file at the name.
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FromLastError();
-  DWORD error = 0;
-  const char* data = bytes.data();
-  std::size_t size = bytes.size();
-  while (size > 0 && error == 0) {
-    const DWORD ask = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
-    DWORD got = 0;
-    if (!::WriteFile(file, data, ask, &got, nullptr)) {
-      error = ::GetLastError();
-    } else if (got == 0) {
-      error = ERROR_DISK_FULL;
-    }
-    data += got;
-    size -= got;
-  }
-  if (error == 0 && !::FlushFileBuffers(file)) error = ::GetLastError();
-  if (!::CloseHandle(file) && error == 0) error = ::GetLastError();
-  if (error == 0) return {};
-  ::DeleteFileW(path.c_str());
-  return FromError(error);
-}
-
 TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool& present) const {
   bytes.clear();
   present = true;
   std::wstring path;
   if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
-  // A folder or a link is refused before it is opened (a folder cannot be
-  // opened as a file: "Access denied").
-  const DWORD attributes = AttributesAt(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-    return TStatus::Unsupported();
-  }
-  // The link itself, should one take the name meanwhile, which is then refused.
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // The link itself, never what it points at; a folder is opened too
+  // (backup semantics), so that it is refused below like a link.
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     present = error != ERROR_FILE_NOT_FOUND;
@@ -274,17 +228,14 @@ TStatus TFolder::ReadSmallFile(const std::string& name, std::string& bytes, bool
   BY_HANDLE_FILE_INFORMATION information{};
   TStatus read;
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &information) ||
-      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
-          0 ||
-      information.nFileSizeHigh != 0 || information.nFileSizeLow >= (1u << 20)) {
+      (information.dwFileAttributes & kFolderLink) != 0 || information.nFileSizeHigh != 0 ||
+      information.nFileSizeLow >= (1u << 20)) {
     read = TStatus::Unsupported();
   }
   char block[4096];
-  while (read.Ok()) {
-    DWORD got = 0;
+  for (DWORD got = 1; read.Ok() && got > 0;) {
     if (!::ReadFile(file, block, sizeof block, &got, nullptr)) read = FromLastError();
-    if (!read.Ok() || got == 0) break;
-    bytes.append(block, got);
+    if (read.Ok()) bytes.append(block, got);
   }
   ::CloseHandle(file);
   return read;
@@ -294,6 +245,7 @@ struct TNewFile::TImpl {
   std::wstring target;
   std::wstring temporary;  // empty once it replaced the target
   HANDLE handle = INVALID_HANDLE_VALUE;
+  TKind kind = TKind::kSaved;
 };
 
 TNewFile::TNewFile() : impl_(std::make_unique<TImpl>()) {}
@@ -303,11 +255,13 @@ TNewFile::~TNewFile() {
   if (!impl_->temporary.empty()) ::DeleteFileW(impl_->temporary.c_str());
 }
 
-TStatus TNewFile::Create(TFolder& folder, const std::string& name, const std::string& temporary) {
+TStatus TNewFile::Create(TFolder& folder, const std::string& name, const std::string& temporary,
+                         TKind kind) {
   std::wstring path;
   if (!folder.impl_->Child(name, impl_->target) || !folder.impl_->Child(temporary, path)) {
     return FromError(ERROR_INVALID_NAME);
   }
+  impl_->kind = kind;
   // CREATE_NEW: never a file, a link or a device that stands there. The
   // access is what the folder gives a new file (see above); not shared, so
   // no one else opens it while it is written; hidden until it is whole.
@@ -331,8 +285,6 @@ TStatus TNewFile::Write(const char* data, std::size_t size) {
   return {};
 }
 
-bool TNewFile::SyncsSoFar() const { return true; }
-
 TStatus TNewFile::SyncSoFar() {
   if (!::FlushFileBuffers(impl_->handle)) return FromLastError();
   return {};
@@ -343,8 +295,10 @@ TStatus TNewFile::Finish() {
   const HANDLE handle = impl_->handle;
   impl_->handle = INVALID_HANDLE_VALUE;
   if (!::CloseHandle(handle)) return FromLastError();
-  // Shown again before it takes its name: the saved file is not hidden.
-  if (!::SetFileAttributesW(impl_->temporary.c_str(), FILE_ATTRIBUTE_NORMAL))
+  // A saved file is shown again before it takes its name; the program's
+  // own stay hidden.
+  if (impl_->kind == TKind::kSaved &&
+      !::SetFileAttributesW(impl_->temporary.c_str(), FILE_ATTRIBUTE_NORMAL))
     return FromLastError();
   return {};
 }
@@ -357,16 +311,11 @@ TStatus TNewFile::Replace() {
       !::RemoveDirectoryW(impl_->target.c_str())) {
     return FromLastError();
   }
-  if (!::MoveFileExW(impl_->temporary.c_str(), impl_->target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return FromLastError();
-  }
+  if (TStatus moved = Move(impl_->temporary, impl_->target); !moved.Ok()) return moved;
   impl_->temporary.clear();
   return {};
 }
 
-}  // namespace platform
-
-namespace platform {
 bool SystemRefusesSaveName(std::string_view name) { return IsWindowsHazard(name); }
+
 }  // namespace platform

@@ -339,9 +339,6 @@ TEST_F(SaveTest, FullDiskKeepsThePreviousMergedFile) {
 // The log is written while the merged file is finished: when that fails,
 // neither file replaces its previous one.
 TEST_F(SaveTest, FailedSyncOfTheMergedFileKeepsBothPreviousFiles) {
-#if OXBELT_PLATFORM_PORTABLE
-  GTEST_SKIP() << "the portable layer syncs only when a file is finished";
-#endif
   state.saveName = "keep.txt";
   state.log = {"1->1", "2->2"};
   PutBytes(Merged(state.saveName), "previous\r\n");

@@ -71,16 +71,13 @@ TEST(TextFileWriter, SyncedWhileWrittenKeepsEveryByte) {
       file.WriteBlock(std::string_view(bytes).substr(at, 500000));
     file.Commit();
   }
-#if !OXBELT_PLATFORM_PORTABLE  // which syncs only when a file is finished
-  EXPECT_GE(disk.syncs, 2) << "synced while written";
-#endif
+  // The first step's sync always; the next ones each once the one before
+  // is over, which depends on the disk.
+  EXPECT_GE(disk.syncs, 1) << "synced while written";
   EXPECT_TRUE(ReadBytes(path) == bytes);
 }
 
 TEST(TextFileWriter, FailedBackgroundSyncLeavesThePreviousFileWhole) {
-#if OXBELT_PLATFORM_PORTABLE
-  GTEST_SKIP() << "the portable layer syncs only when a file is finished";
-#endif
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("merged.txt"));
   WriteWholeFile(path, "previous content\r\n");
