@@ -20,7 +20,7 @@ const WEIGHT = 20;
 const quote = (text) => `'${text.replaceAll("'", "''")}'`;
 const cut = (i) => `substr(line, ${CUTS[i][0]}, ${CUTS[i][1]})`;
 const trimmed = (i) => (i === 0 ? cut(0) : `trim(${cut(i)})`);
-const LINES = "columns = {'line': 'VARCHAR'}, header = false, delim = chr(31), quote = '', escape = '', auto_detect = false";
+const LINES = "columns = {'line': 'VARCHAR'}, header = false, delim = chr(31), quote = '', escape = '', auto_detect = false, strict_mode = false";
 const WRITE = "FORMAT csv, HEADER false, QUOTE '', ESCAPE '', DELIMITER chr(31), NEW_LINE '\r\n'";
 
 async function main(karvon, csv, column, merged, log) {
@@ -28,8 +28,12 @@ async function main(karvon, csv, column, merged, log) {
   const db = await DuckDBInstance.create(":memory:");
   const sql = await db.connect();
 
+  // Where LF and CR LF are mixed, the reader (not strict, else it refuses)
+  // takes a CR LF for two line ends, with an empty line between: those go,
+  // and with them any empty line of the file's own.
   await sql.run(`CREATE TABLE records AS
-    SELECT row_number() OVER () - 1 AS record, line FROM read_csv(${quote(karvon)}, ${LINES})`);
+    SELECT row_number() OVER () - 1 AS record, line FROM read_csv(${quote(karvon)}, ${LINES})
+    WHERE line IS NOT NULL`);
   await sql.run(`CREATE TABLE rows AS
     SELECT row_number() OVER () - 1 AS row, string_split(line, ';') AS cells
     FROM read_csv(${quote(csv)}, ${LINES})`);
