@@ -39,7 +39,9 @@ bench=$root/build/bin/oxbelt-bench-cycle
 
 # What the peers need.
 scripts/install-packages.sh mawk python3-pandas time
-command -v node >/dev/null && command -v npm >/dev/null || scripts/install-packages.sh nodejs npm
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  scripts/install-packages.sh nodejs npm
+fi
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/oxbelt-peers
 mkdir -p "$cache"
 if ! cmp -s bench/peers/package-lock.json "$cache/package-lock.json" || [[ ! -d $cache/node_modules ]]; then
@@ -78,6 +80,7 @@ run_once() {
   local name=$1
   shift
   rm -f "$work/merged" "$work/log" "$work/out/Osszefuzott/m.txt" "$work/out/log/m.txt.log"
+  # shellcheck disable=SC2016 # the inner shell expands its own variables
   if flock "$lock" /usr/bin/time -f %M -o "$work/peak" bash -c \
     't0=$EPOCHREALTIME; tool_'"$name"' "$@" || exit; t1=$EPOCHREALTIME; echo "$t0 $t1" >"$work/times"' \
     _ "$@" "$work/merged" "$work/log" >"$work/$name.out" 2>"$work/$name.err"; then
@@ -96,7 +99,10 @@ first_error() {
 # Lines of the first file that the second does not have as they are.
 differing_lines() { diff -a "$1" "$2" | grep -c '^<' || true; }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The median of the numbers on standard input, printed with the format given.
+median() {
+  sort -g | awk -v f="$1" '{ v[NR] = $1 } END { printf f "\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
 summary=()
 for shape in $shapes; do
@@ -145,7 +151,7 @@ for shape in $shapes; do
 
   inputs=$(($(stat -c %s "$karvon") + $(stat -c %s "$csv")))
   echo
-  echo "### \`$shape\`, $records records ($((inputs / 1048576)) MiB of inputs), $runs rounds"
+  echo "### \`$shape\`, $records records ($((inputs / 1048576)) MiB of inputs), rounds: $runs"
   echo
   echo "| tool | best s | median s | best x floor | median x floor | peak MiB | exact |"
   echo "|---|---:|---:|---:|---:|---:|---|"
@@ -156,9 +162,9 @@ for shape in $shapes; do
       continue
     fi
     best=$(tr ' ' '\n' <<<"${seconds[$name]}" | grep . | sort -g | head -n 1)
-    mid=$(tr ' ' '\n' <<<"${seconds[$name]}" | grep . | median)
+    mid=$(tr ' ' '\n' <<<"${seconds[$name]}" | grep . | median %.3f)
     rbest=$(tr ' ' '\n' <<<"${ratios[$name]}" | grep . | sort -g | head -n 1)
-    rmid=$(tr ' ' '\n' <<<"${ratios[$name]}" | grep . | median)
+    rmid=$(tr ' ' '\n' <<<"${ratios[$name]}" | grep . | median %.2f)
     case $name in
     floor) verdict="(the copy)" ;;
     oxbelt) verdict="(the reference)" ;;
