@@ -12,6 +12,10 @@ const char* const kHeader = "oxbelt-journal 2";
 
 using TStep = TSaveSteps::TStep;
 constexpr auto kOwnFile = platform::TNewFile::TKind::kOwn;
+
+const char* const kNotOurs =
+    "Ez nem a program mentési naplója, ezért a program nem nyúl hozzá. "
+    "Helyezze át a mappából, és mentsen újra.";
 }  // namespace
 
 std::string TJournal::Text() const {
@@ -88,9 +92,7 @@ bool ReadJournal(const TSaveFolder& merged, TJournal& journal) {
   if (!read.Ok() && !read.IsUnsupported())
     RaiseCreateError(merged.Path(kJournalName), read.Reason());
   if (!read.Ok() || !ParseJournal(text, journal)) {
-    RaiseCreateError(merged.Path(kJournalName),
-                     "Ez nem a program mentési naplója, ezért a program nem nyúl hozzá. "
-                     "Helyezze át a mappából, és mentsen újra.");
+    RaiseCreateError(merged.Path(kJournalName), kNotOurs);
   }
   return true;
 }
@@ -103,7 +105,27 @@ TStepFailure Recover(const TJournal& journal, TSavePair& pair, TSaveSteps& steps
     const platform::TStatus made = MakeStep(steps, what, in.Path(name), action);
     if (!made.Ok()) failed = {made, in.Path(name)};
   };
-  // Hot: first both put-backs, the renames that make the old pair whole,
+  // Hot: a put-back replaces only a file of the journal's owner (the new
+  // file its save renamed there) or the kept file itself under its first
+  // name: a journal planted in a folder whose sticky bit keeps the planter
+  // from renaming over another's file never has that done for them. Checked
+  // for both files before anything is renamed; else it is not acted on.
+  platform::TEntry journalFile;
+  if (!journal.committed) {
+    step(TStep::kLook, pair.merged, kJournalName,
+         [&] { return pair.merged.folder.Look(kJournalName, journalFile); });
+  }
+  ForEachFile(journal, pair, [&](const TJournalEntry& each, TSaveFolder& in) {
+    if (journal.committed || !each.stood) return;
+    platform::TEntry standing, kept;
+    step(TStep::kLook, in, each.name, [&] { return in.folder.Look(each.name, standing); });
+    step(TStep::kLook, in, each.kept, [&] { return in.folder.Look(each.kept, kept); });
+    if (failed.Ok() && standing.present && kept.present && standing.owner != journalFile.owner &&
+        standing.owner != kept.owner) {
+      failed = {platform::TStatus::Failed(kNotOurs), pair.merged.Path(kJournalName)};
+    }
+  });
+  // Then both put-backs, the renames that make the old pair whole,
   // so that a removal that fails later leaves the old pair with some
   // litter, never one old file beside one new. Each kept name goes back
   // onto its name, always: a rename that fails because the kept name is
@@ -133,11 +155,8 @@ TStepFailure Recover(const TJournal& journal, TSavePair& pair, TSaveSteps& steps
       // a journal planted by a writer of the merged folder so never has
       // another's pair removed, in a log folder the planter may not write
       // least of all. A file of another owner stays.
-      platform::TEntry made, journalFile;
-      step(TStep::kLook, in, each.name, [&] {
-        const platform::TStatus looked = folder.Look(each.name, made);
-        return looked.Ok() ? pair.merged.folder.Look(kJournalName, journalFile) : looked;
-      });
+      platform::TEntry made;
+      step(TStep::kLook, in, each.name, [&] { return folder.Look(each.name, made); });
       if (made.present && journalFile.present && made.owner == journalFile.owner)
         step(TStep::kRemove, in, each.name, [&] { return folder.Remove(each.name); });
     }

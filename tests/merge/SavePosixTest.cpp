@@ -367,6 +367,35 @@ TEST_F(SaveTest, APlantedHotJournalRemovesNoOtherPair) {
             (QStringList{QStringLiteral("q.txt.log"), QStringLiteral("x.txt.log")}));
 }
 
+// A hot journal planted with kept files of the planter's own, saying that
+// another user's pair stood (before, the next save by that user or root
+// renamed the planter's files over the pair, which the sticky bit of a
+// folder anyone may write keeps the planter from doing, and said it had
+// saved): not acted on, the pair untouched, the journal named.
+TEST_F(SaveTest, APlantedHotJournalPutsNothingOverAnotherPair) {
+#if OXBELT_PLATFORM_PORTABLE
+  GTEST_SKIP() << "the portable layer reads no owners";
+#endif
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a journal as another user";
+  state.saveName = "x.txt";
+  ASSERT_EQ(Save(), "");
+  const std::string merged = FileBytes(Merged("x.txt"));
+  const std::string journal = Merged(kJournalName);
+  PutBytes(journal,
+           "oxbelt-journal 2\nhot\nx.txt\n.oxbelt-aaaaaa\n.oxbelt-bbbbbb\nstood\n"
+           "x.txt.log\n.oxbelt-cccccc\n.oxbelt-dddddd\nnew\nend\n");
+  PutBytes(Merged(".oxbelt-bbbbbb"), "planted");
+  for (const std::string& planted : {journal, Merged(".oxbelt-bbbbbb")})
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+  state.saveName = "q.txt";
+  EXPECT_EQ(Save(), "Unable to create file \"" + journal +
+                        "\": Ez nem a program mentési naplója, ezért a program nem nyúl hozzá. "
+                        "Helyezze át a mappából, és mentsen újra.");
+  EXPECT_EQ(FileBytes(Merged("x.txt")), merged);
+  EXPECT_EQ(FileBytes(Merged(".oxbelt-bbbbbb")), "planted");
+  EXPECT_FALSE(Exists(Merged("q.txt")));
+}
+
 // What stands in the way of a save's own file is named in its error, with
 // the system's words (before, every one of these named the merged file).
 TEST_F(SaveTest, ErrorsNameTheOwnFileThatCausedThem) {
