@@ -9,10 +9,12 @@
 
 #include <random>
 
+#include "bench/Generate.h"
 #include "merge/PlainSearch.h"
 #include "merge/RowCountCheck.h"
 #include "merge/StreamedMerge.h"
 #include "merge/WeightReset.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -204,6 +206,38 @@ TEST(TransferAppliers, ANumberThatFailsAtEveryPlace) {
       pair.csv = csv;
       pair.testRows = "1";
       ExpectSame(pair, "failing record " + std::to_string(at) + ", csv " + std::string(csv));
+    }
+  }
+}
+
+// The benchmark's shapes, made small: their line lengths and ends, spaced
+// and signed numbers, duplicates, rows without a record, numbers sparse
+// enough for the look-up's map, extra weight rows. Each runs without an
+// error in the matched transfer; all four runs (matched or positional, with
+// or without the reset) give the same bytes through both appliers, and so
+// do test-row counts the shapes make fail.
+TEST(TransferAppliers, TheBenchmarkShapesAgree) {
+  TScratchFolder folder;
+  for (const std::string& shape : ShapeNames()) {
+    const TBenchInputs inputs = PrepareShape(shape, 3000, folder.path());
+    TPair pair;
+    pair.karvon = ReadBytes(inputs.karvon);
+    pair.csv = ReadBytes(inputs.csv);
+    pair.column = inputs.facts.column - 2;  // "2. oszlop" is item 0
+    pair.testRows = std::to_string(inputs.facts.testRows);
+    ASSERT_EQ(Window(pair).error, "") << shape;
+    for (const bool positional : {false, true}) {
+      for (const bool reset : {false, true}) {
+        pair.positional = positional;
+        pair.reset = reset;
+        ExpectSame(pair,
+                   shape + (positional ? " positional" : " matched") + (reset ? " reset" : ""));
+      }
+    }
+    pair.positional = pair.reset = false;
+    for (const char* testRows : {"0", "2999", "3000", "999999999"}) {
+      pair.testRows = testRows;
+      ExpectSame(pair, shape + " test rows " + testRows);
     }
   }
 }
