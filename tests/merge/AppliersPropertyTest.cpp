@@ -15,6 +15,7 @@
 #include "merge/StreamedMerge.h"
 #include "merge/WeightReset.h"
 #include "support/TestFiles.h"
+#include "toolkit/FileWriter.h"
 
 namespace {
 
@@ -239,6 +240,43 @@ TEST(TransferAppliers, TheBenchmarkShapesAgree) {
       pair.testRows = testRows;
       ExpectSame(pair, shape + " test rows " + testRows);
     }
+  }
+}
+
+// The batch's join on a few cores, each record taken a few records after
+// it is added, writes the bytes of the merge that takes each record as it
+// comes: within a batch, across batches and at the end of the last.
+TEST(TransferAppliers, TheJoinInParallelWritesTheStreamsBytes) {
+  TScratchFolder folder;
+  for (const char* shape : {"retest", "sparse"}) {
+    const TBenchInputs inputs = PrepareShape(shape, 20000, folder.path());  // a few batches
+    TPair pair;
+    pair.karvon = ReadBytes(inputs.karvon);
+    pair.csv = ReadBytes(inputs.csv);
+    pair.column = inputs.facts.column - 2;
+    pair.testRows = std::to_string(inputs.facts.testRows);
+    const TResult stream = Stream(pair);
+    ASSERT_EQ(stream.error, "") << shape;
+
+    TTable weights;
+    AppendWeightText(TextOf(pair.csv), weights);
+    WeightColumn = pair.column + 1;
+    TStreamedMergeSettings settings;
+    settings.testRows = inputs.facts.testRows;
+    TStreamedMerge merge(weights, settings);
+    const std::string path = folder.path().toStdString() + "/" + shape + "-merged.txt";
+    {
+      TTextFileWriter file(path);
+      TMergeInParallel lines(merge, file);
+      for (TTextFileReader reader = TextOf(pair.karvon); !reader.Eof();)
+        lines.Add(reader.ReadLine());
+      lines.TakeAll();
+      std::string saveName;
+      merge.Finish(saveName);
+      lines.Finish();
+      file.Commit();
+    }
+    EXPECT_EQ(ReadBytes(path), stream.merged) << shape;
   }
 }
 
