@@ -94,7 +94,7 @@ void TStreamedMerge::WriteLog(TLineSink& lines) const {
 
 namespace {
 constexpr std::size_t kBatches = 4;  // one being filled, the others joined meanwhile
-constexpr std::size_t kBatchBytes = std::size_t{2} << 20;
+constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 constexpr std::size_t kTakeAhead = 16;  // records added before the oldest is taken
 }  // namespace
 
