@@ -61,7 +61,10 @@ class TCycle {
           [&](TTextFileWriter& file) {
             started = true;
             TMergeInParallel lines(*merge_, file);
-            Pass(*stream, [&](std::string_view line) { lines.Add(line, merge_->Take(line)); });
+            Pass(*stream, [&](std::string_view line) { lines.Add(line); });
+            fileInQuestion_ = options_.karvon;  // as in the pass: its last records
+            lines.TakeAll();
+            fileInQuestion_.clear();
             Evaluate();
             lines.Finish();
           },

@@ -220,19 +220,25 @@ std::vector<std::int32_t> RecordNumbers(const TShapeRules& rules, std::int64_t c
                                         std::mt19937_64& vary) {
   constexpr std::int64_t kSevenDigits = 9999999;
   constexpr std::int64_t kPrime = 9999991;  // below the seven digits' end
-  if (count > kSevenDigits)
-    throw std::runtime_error("seven digits hold at most 9999999 distinct numbers");
   std::vector<std::int32_t> numbers(static_cast<std::size_t>(count));
-  const std::int64_t offset = std::min(rules.offset, kSevenDigits - count);
+  const std::int64_t offset =
+      std::max<std::int64_t>(0, std::min(rules.offset, kSevenDigits - count));
+  // Past the seven digits' last number the dense numbers start again at 1:
+  // each repeats after 9999999 records, which the matched rule handles.
   std::int64_t next = offset + 1;
+  const auto following = [&next] {
+    if (next > kSevenDigits) next = 1;
+    return next++;
+  };
   for (std::int64_t i = 0; i < count; ++i) {
     std::int64_t number = 0;
     switch (rules.numbers) {
       case TNumbers::kDense:
-        number = next++;
+        number = following();
         break;
       case TNumbers::kDuplicated:
-        number = i > 0 && vary() % 100 < 3 ? numbers[static_cast<std::size_t>(vary() % i)] : next++;
+        number =
+            i > 0 && vary() % 100 < 3 ? numbers[static_cast<std::size_t>(vary() % i)] : following();
         break;
       case TNumbers::kSparse:
         if (count > kPrime)
@@ -307,7 +313,9 @@ void WriteKarvon(const QString& path, const TShapeRules& rules, std::int64_t rec
     Put(line, 19, "2026.12." + Padded(1 + i % 28, 2));
     Put(line, 30, Padded(i % 24, 2) + ":" + Padded(i % 60, 2) + ":" + Padded(i % 59, 2));
     Put(line, 39, "MU" + Padded(rng() % 10000, 4));
-    Put(line, 47, Padded(i + 1, 7));
+    // The count from 1, again from 1 after ten million; the eighth digit of
+    // 10000000 is overwritten by the next field.
+    Put(line, 47, Padded(i % 10000000 + 1, 7));
     if (test) {
       if (rules.repeatedTestNumbers && !numbers.empty()) {
         Put(line, 54, Padded(numbers[static_cast<std::size_t>(vary() % numbers.size())], 7));

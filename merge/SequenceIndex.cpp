@@ -26,7 +26,11 @@ void TFirstRowBySequence::Build(const TPodBuffer<std::int32_t>& numbers,
     slots_.assign(capacity, TSlot{0, kNone});
     mask_ = capacity - 1;
   }
+  // Numbers in no order land anywhere: each place is fetched a few numbers
+  // ahead.
+  constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i + kAhead < numbers.size()) WillFind(numbers[i + kAhead]);
     std::uint32_t& slot = Slot(numbers[i]);
     if (slot == kNone || last) slot = static_cast<std::uint32_t>(i) | (oddText[i] ? kOddText : 0);
   }

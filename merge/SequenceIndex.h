@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Bits.h"
 #include "toolkit/PodBuffer.h"
 
 class TFirstRowBySequence {
@@ -39,6 +40,21 @@ class TFirstRowBySequence {
                   : Probe(number);
   }
   std::size_t Places() const { return dense_ ? rows_.size() : slots_.size(); }
+  // A hint that `number` is soon looked up: where it is read is fetched.
+  // Returns the place it most likely has (the map's probe mostly ends in
+  // the slot it starts at), for the caller's own by-place hints.
+  std::size_t WillFind(std::int32_t number) const {
+    if (dense_) {
+      const std::int64_t at = static_cast<std::int64_t>(number) - low_;
+      if (at < 0 || at >= static_cast<std::int64_t>(rows_.size())) return 0;
+      platform::PrefetchForRead(rows_.data() + at);
+      return static_cast<std::size_t>(at);
+    }
+    if (slots_.empty()) return 0;
+    const std::size_t home = Home(number);
+    platform::PrefetchForRead(slots_.data() + home);
+    return home;
+  }
   // Gives the memory back; nothing is found any more.
   void Release() {
     slots_.release();
@@ -52,10 +68,13 @@ class TFirstRowBySequence {
   // The multiplied number's high bits pick the slot: its low bits would
   // keep the low bits' pattern (numbers that step by a power of two would
   // all meet in a few slots).
-  std::size_t Probe(std::int32_t number) const {
-    std::size_t i = static_cast<std::size_t>(
+  std::size_t Home(std::int32_t number) const {
+    return static_cast<std::size_t>(
         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(number)) * 0x9E3779B97F4A7C15ull) >>
         shift_);
+  }
+  std::size_t Probe(std::int32_t number) const {
+    std::size_t i = Home(number);
     while (slots_[i].row != kNone && slots_[i].key != number) i = (i + 1) & mask_;
     return i;
   }

@@ -54,6 +54,10 @@ std::int64_t TStreamedMerge::Take(std::string_view line) {
   return -1;
 }
 
+void TStreamedMerge::WillTake(std::string_view line) const {
+  if (match_) match_->WillFeed(CutKarvonField(line, kFieldBsorsz));
+}
+
 void TStreamedMerge::WillRead(std::int64_t weightRow, bool line) const {
   if (weightRow >= 0) weights_.WillRead(weightRow, line);
 }
@@ -90,7 +94,8 @@ void TStreamedMerge::WriteLog(TLineSink& lines) const {
 
 namespace {
 constexpr std::size_t kBatches = 4;  // one being filled, the others joined meanwhile
-constexpr std::size_t kBatchBytes = std::size_t{2} << 20;
+constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+constexpr std::size_t kTakeAhead = 16;  // records added before the oldest is taken
 }  // namespace
 
 // A batch of records: their lines' bytes one after another, where each
@@ -112,7 +117,7 @@ struct TMergeInParallel::TTurn {
   std::exception_ptr error;
 };
 
-TMergeInParallel::TMergeInParallel(const TStreamedMerge& merge, TTextFileWriter& file)
+TMergeInParallel::TMergeInParallel(TStreamedMerge& merge, TTextFileWriter& file)
     : merge_(merge),
       file_(file),
       batches_(std::make_unique<TBatch[]>(kBatches)),
@@ -128,15 +133,30 @@ TMergeInParallel::~TMergeInParallel() {
   }
 }
 
-void TMergeInParallel::Add(std::string_view line, std::int64_t weightRow) {
+void TMergeInParallel::Add(std::string_view line) {
   TBatch& batch = batches_[next_];
+  const std::size_t start = batch.bytes.size();
   if (!line.empty()) std::memcpy(batch.bytes.grow_by(line.size()), line.data(), line.size());
   batch.ends.push_back(static_cast<std::uint32_t>(batch.bytes.size()));
-  batch.weightRows.push_back(weightRow);
+  merge_.WillTake({batch.bytes.data() + start, line.size()});
+  if (batch.ends.size() > kTakeAhead) TakeNext(batch);
   if (batch.bytes.size() >= kBatchBytes) Launch();
 }
 
+// The oldest record of `batch` not yet taken.
+void TMergeInParallel::TakeNext(TBatch& batch) {
+  const std::size_t i = batch.weightRows.size();
+  const std::uint32_t start = i == 0 ? 0 : batch.ends[i - 1];
+  batch.weightRows.push_back(merge_.Take({batch.bytes.data() + start, batch.ends[i] - start}));
+}
+
+void TMergeInParallel::TakeAll() {
+  TBatch& batch = batches_[next_];
+  while (batch.weightRows.size() < batch.ends.size()) TakeNext(batch);
+}
+
 void TMergeInParallel::Launch() {
+  TakeAll();
   TBatch& batch = batches_[next_];
   batch.number = launched_++;
   TTurn& turn = *turn_;

@@ -40,6 +40,8 @@ class TStreamedMerge {
   // The part that needs the records in order: record line k counted, its
   // number fed to the plan; the weight row it receives, or -1.
   std::int64_t Take(std::string_view line);
+  // A hint that `line` is taken soon (TMatchPlan::WillFeed).
+  void WillTake(std::string_view line) const;
   // The rest, on any thread, for the records in any order: the line cut,
   // given the weight of `weightRow` (or the reset's, or its own) and joined.
   void Join(std::string_view line, std::int64_t weightRow, TLineSink& out) const;
@@ -67,27 +69,31 @@ class TStreamedMerge {
   std::int64_t logRows_ = 0;  // the weight rows logged
 };
 
-// Records taken in order by `merge` and joined on a few cores a batch at a
-// time, their lines written to `file` in their order.
+// Records taken in order by `merge` (each a few records after it is added,
+// so that its look-ups are fetched meanwhile) and joined on a few cores a
+// batch at a time, their lines written to `file` in their order.
 class TMergeInParallel {
  public:
-  TMergeInParallel(const TStreamedMerge& merge, TTextFileWriter& file);
+  TMergeInParallel(TStreamedMerge& merge, TTextFileWriter& file);
   // Waits for the batches in flight; what was not written is dropped.
   ~TMergeInParallel();
   TMergeInParallel(const TMergeInParallel&) = delete;
   TMergeInParallel& operator=(const TMergeInParallel&) = delete;
 
-  void Add(std::string_view line, std::int64_t weightRow);
+  void Add(std::string_view line);
+  // Every record added taken by the merge.
+  void TakeAll();
   // Every line written to the file (not yet synced); raises the first
   // error met.
   void Finish();
 
  private:
   struct TBatch;
+  void TakeNext(TBatch& batch);
   void Launch();
   void Wait(TBatch& batch);
 
-  const TStreamedMerge& merge_;
+  TStreamedMerge& merge_;
   TTextFileWriter& file_;
   std::unique_ptr<TBatch[]> batches_;
   std::size_t next_ = 0;  // the batch being filled

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "merge/Transfer.h"
+#include "platform/Bits.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileWriter.h"
@@ -107,9 +108,22 @@ std::int64_t TMatchPlan::Feed(std::string_view sequenceText) {
   return last;
 }
 
+void TMatchPlan::WillFeed(std::string_view sequenceText) const {
+  std::int32_t number = 0;
+  if (!PositiveDigits(sequenceText, number)) return;  // the rare texts go unhinted
+  const std::size_t place = lastRow_.WillFind(number);
+  if (place < recordRow_.size()) platform::PrefetchForWrite(recordRow_.data() + place);
+}
+
 TMatchPlan::TRow TMatchPlan::Row(std::int64_t j) const {
+  std::int32_t number = 0;
+  TryStrToInt(Trim(weights_.SubItem(j, 0)), number);
+  return RowOfNumber(number);
+}
+
+TMatchPlan::TRow TMatchPlan::RowOfNumber(std::int32_t number) const {
   TRow out;
-  TryStrToInt(Trim(weights_.SubItem(j, 0)), out.number);
+  out.number = number;
   out.place = lastRow_.Place(out.number);
   const std::uint32_t row = recordRow_[out.place];
   if (row != kNone) out.recordRow = testRows_ + (row & ~kOddText);
@@ -148,7 +162,25 @@ void TMatchPlan::LogRow(const TRow& row, TLogLines& log) const {
 }
 
 void TMatchPlan::Log(std::int64_t from, std::int64_t to, TLogLines& log) const {
-  for (std::int64_t j = from; j < to; ++j) LogRow(Row(j), log);
+  // The rows' numbers first, in the weights' order; then each row's place
+  // is fetched a few rows ahead, as the rows land anywhere in the plan.
+  constexpr std::int64_t kPart = 4096, kAhead = 16;
+  std::int32_t numbers[kPart];
+  for (std::int64_t first = from; first < to; first += kPart) {
+    const std::int64_t count = std::min(kPart, to - first);
+    for (std::int64_t i = 0; i < count; ++i)
+      TryStrToInt(Trim(weights_.SubItem(first + i, 0)), numbers[i]);
+    for (std::int64_t i = 0; i < std::min(count, kAhead); ++i) WillLog(numbers[i]);
+    for (std::int64_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) WillLog(numbers[i + kAhead]);
+      LogRow(RowOfNumber(numbers[i]), log);
+    }
+  }
+}
+
+void TMatchPlan::WillLog(std::int32_t number) const {
+  const std::size_t place = lastRow_.WillFind(number);
+  if (place < recordRow_.size()) platform::PrefetchForRead(recordRow_.data() + place);
 }
 
 void TMatchPlan::WriteLog(std::int64_t from, std::int64_t to, TLineSink& lines) const {

@@ -41,6 +41,10 @@ class TMatchPlan {
   // error, or -1. After a number that does not convert nothing is read
   // (Stopped()); it returns -1.
   std::int64_t Feed(std::string_view sequenceText);
+  // A hint that a record row with `sequenceText` is fed soon: where its
+  // number is looked up and kept is fetched meanwhile (records that come
+  // shuffled land anywhere in the plan).
+  void WillFeed(std::string_view sequenceText) const;
   bool Stopped() const { return failingRow_ >= 0; }
 
   // After the records are fed: the number of weight rows the run handles
@@ -56,6 +60,8 @@ class TMatchPlan {
     std::size_t place = 0;  // where the number is kept in the plan
   };
   TRow Row(std::int64_t j) const;
+  // The same for row j whose number is known.
+  TRow RowOfNumber(std::int32_t number) const;
   // Weight row j's log line, for j below Handled().
   void LogRow(const TRow& row, TLogLines& log) const;
   // The log lines of weight rows [from, to), all below Handled().
@@ -71,6 +77,7 @@ class TMatchPlan {
 
  private:
   [[noreturn]] void RaiseRecordNumber() const;
+  void WillLog(std::int32_t number) const;
 
   const TTable& weights_;
   std::int64_t testRows_;

@@ -15,7 +15,7 @@
 
 class TTextFileStream {
  public:
-  static constexpr std::size_t kBlock = std::size_t{8} << 20;
+  static constexpr std::size_t kBlock = std::size_t{4} << 20;
 
   // Opens the file as the reader does, raising its errors, and starts
   // reading it, `block` bytes at a time.

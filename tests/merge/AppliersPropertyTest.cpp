@@ -9,10 +9,13 @@
 
 #include <random>
 
+#include "bench/Generate.h"
 #include "merge/PlainSearch.h"
 #include "merge/RowCountCheck.h"
 #include "merge/StreamedMerge.h"
 #include "merge/WeightReset.h"
+#include "support/TestFiles.h"
+#include "toolkit/FileWriter.h"
 
 namespace {
 
@@ -205,6 +208,75 @@ TEST(TransferAppliers, ANumberThatFailsAtEveryPlace) {
       pair.testRows = "1";
       ExpectSame(pair, "failing record " + std::to_string(at) + ", csv " + std::string(csv));
     }
+  }
+}
+
+// The benchmark's shapes, made small: their line lengths and ends, spaced
+// and signed numbers, duplicates, rows without a record, numbers sparse
+// enough for the look-up's map, extra weight rows. Each runs without an
+// error in the matched transfer; all four runs (matched or positional, with
+// or without the reset) give the same bytes through both appliers, and so
+// do test-row counts the shapes make fail.
+TEST(TransferAppliers, TheBenchmarkShapesAgree) {
+  TScratchFolder folder;
+  for (const std::string& shape : ShapeNames()) {
+    const TBenchInputs inputs = PrepareShape(shape, 3000, folder.path());
+    TPair pair;
+    pair.karvon = ReadBytes(inputs.karvon);
+    pair.csv = ReadBytes(inputs.csv);
+    pair.column = inputs.facts.column - 2;  // "2. oszlop" is item 0
+    pair.testRows = std::to_string(inputs.facts.testRows);
+    ASSERT_EQ(Window(pair).error, "") << shape;
+    for (const bool positional : {false, true}) {
+      for (const bool reset : {false, true}) {
+        pair.positional = positional;
+        pair.reset = reset;
+        ExpectSame(pair,
+                   shape + (positional ? " positional" : " matched") + (reset ? " reset" : ""));
+      }
+    }
+    pair.positional = pair.reset = false;
+    for (const char* testRows : {"0", "2999", "3000", "999999999"}) {
+      pair.testRows = testRows;
+      ExpectSame(pair, shape + " test rows " + testRows);
+    }
+  }
+}
+
+// The batch's join on a few cores, each record taken a few records after
+// it is added, writes the bytes of the merge that takes each record as it
+// comes: within a batch, across batches and at the end of the last.
+TEST(TransferAppliers, TheJoinInParallelWritesTheStreamsBytes) {
+  TScratchFolder folder;
+  for (const char* shape : {"retest", "sparse"}) {
+    const TBenchInputs inputs = PrepareShape(shape, 20000, folder.path());  // a few batches
+    TPair pair;
+    pair.karvon = ReadBytes(inputs.karvon);
+    pair.csv = ReadBytes(inputs.csv);
+    pair.column = inputs.facts.column - 2;
+    pair.testRows = std::to_string(inputs.facts.testRows);
+    const TResult stream = Stream(pair);
+    ASSERT_EQ(stream.error, "") << shape;
+
+    TTable weights;
+    AppendWeightText(TextOf(pair.csv), weights);
+    WeightColumn = pair.column + 1;
+    TStreamedMergeSettings settings;
+    settings.testRows = inputs.facts.testRows;
+    TStreamedMerge merge(weights, settings);
+    const std::string path = folder.path().toStdString() + "/" + shape + "-merged.txt";
+    {
+      TTextFileWriter file(path);
+      TMergeInParallel lines(merge, file);
+      for (TTextFileReader reader = TextOf(pair.karvon); !reader.Eof();)
+        lines.Add(reader.ReadLine());
+      lines.TakeAll();
+      std::string saveName;
+      merge.Finish(saveName);
+      lines.Finish();
+      file.Commit();
+    }
+    EXPECT_EQ(ReadBytes(path), stream.merged) << shape;
   }
 }
 

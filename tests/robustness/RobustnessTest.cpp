@@ -347,7 +347,7 @@ TEST_F(Robustness, OutOfMemoryInWords) {
   while (many.size() < (std::size_t{96} << 20)) many += KarvonLine("0000001", "") + "\r\n";
   WriteBytes(karvon, many);
   int status = 0;
-  const std::string err = BatchUnderLimit("-v 120000", status);
+  const std::string err = BatchUnderLimit("-v 100000", status);
   EXPECT_EQ(WEXITSTATUS(status), 1) << err;
   EXPECT_EQ(err, "oxbelt-batch: " + karvon.toStdString() + ": Out of memory.\n");
   EXPECT_TRUE(QDir(out + QStringLiteral("/Osszefuzott")).entryList(QDir::Files).isEmpty());
