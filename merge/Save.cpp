@@ -177,8 +177,7 @@ TSaveOutcome SavePair(const std::string& programFolder, const std::string& saveN
     TJournal left;
     if (ReadJournal(pair.merged, left)) {
       if (!pair.logOpened) RaiseCreateError(pair.log.Path(), logOpened.Reason());
-      if (const TStepFailure failed = Recover(left, pair, steps); !failed.Ok())
-        RaiseCreateError(failed.path, failed.status.Reason());
+      Recover(left, pair, steps).RaiseAsCreation();
     }
     outcome.mergedReplaced = CheckTarget(pair.merged, options.replaceExisting, steps);
     if (!pair.logOpened) RaiseCreateError(pair.log.Path(), logOpened.Reason());
@@ -201,16 +200,10 @@ TSaveOutcome SavePair(const std::string& programFolder, const std::string& saveN
     // and the next save finishes the clean-up).
     std::optional<TJournal> onDisk;
     try {
-      if (const TStepFailure failed = WriteJournal(journal, pair.merged, steps, onDisk);
-          !failed.Ok()) {
-        RaiseCreateError(failed.path, failed.status.Reason());
-      }
+      WriteJournal(journal, pair.merged, steps, onDisk).RaiseAsCreation();
       WriteAndReplace(writeMerged, writeLog, journal, pair, io, steps, options);
       journal.committed = true;
-      if (const TStepFailure failed = WriteJournal(journal, pair.merged, steps, onDisk);
-          !failed.Ok()) {
-        RaiseWriteError(failed.path, failed.status.Reason());
-      }
+      WriteJournal(journal, pair.merged, steps, onDisk).RaiseAsWrite();
     } catch (...) {
       if (onDisk && !onDisk->committed) Recover(*onDisk, pair, steps);
       throw;

@@ -89,10 +89,11 @@ bool ReadJournal(const TSaveFolder& merged, TJournal& journal) {
   bool present = false;
   const platform::TStatus read = merged.folder.ReadSmallFile(kJournalName, text, present);
   if (!present) return false;
-  if (!read.Ok() && !read.IsUnsupported())
-    RaiseCreateError(merged.Path(kJournalName), read.Reason());
+  // One that cannot be read with the system's words; one not of this
+  // program's (a link, a folder, another's text) says to move it away.
   if (!read.Ok() || !ParseJournal(text, journal)) {
-    RaiseCreateError(merged.Path(kJournalName), kNotOurs);
+    RaiseCreateError(merged.Path(kJournalName),
+                     read.Ok() || read.IsUnsupported() ? kNotOurs : read.Reason());
   }
   return true;
 }

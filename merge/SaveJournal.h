@@ -27,6 +27,7 @@
 
 #include "merge/SaveFolder.h"
 #include "merge/SaveSteps.h"
+#include "toolkit/FileWriter.h"
 
 struct TJournalEntry {
   std::string name, temporary, kept;
@@ -66,6 +67,14 @@ struct TStepFailure {
   platform::TStatus status;
   std::string path;
   bool Ok() const { return status.Ok(); }
+  // Nothing when it went to its end; else the creation (or the write)
+  // error of `path` with the failure's words.
+  void RaiseAsCreation() const {
+    if (!Ok()) RaiseCreateError(path, status.Reason());
+  }
+  void RaiseAsWrite() const {
+    if (!Ok()) RaiseWriteError(path, status.Reason());
+  }
 };
 
 // `journal` as the merged folder's journal, written whole: its next text

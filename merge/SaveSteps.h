@@ -24,11 +24,7 @@ class TSaveSteps {
   virtual ~TSaveSteps() = default;
   // Runs before each step; a failure returned stands for the step's own
   // (the step is then not made).
-  virtual platform::TStatus Before(TStep step, const std::string& path) {
-    (void)step;
-    (void)path;
-    return {};
-  }
+  virtual platform::TStatus Before(TStep /*step*/, const std::string& /*path*/) { return {}; }
 };
 
 // `action` made as the step `step` about `path`, unless the seam fails it.

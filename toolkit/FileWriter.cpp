@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <random>
 
 #include "platform/ReplaceFile.h"
@@ -109,14 +108,6 @@ void TTextFileWriter::WriteOut(const char* data, std::size_t size) {
 void TTextFileWriter::WriteBlock(std::string_view bytes) {
   if (text_.size() > 0) Flush();
   WriteOut(bytes.data(), bytes.size());
-}
-
-void TTextFileWriter::Write(std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
-    const std::string_view block = bytes.substr(at, kBlock);
-    std::memcpy(text_.grow_by(block.size()), block.data(), block.size());
-    if (text_.size() >= kBlock) Flush();
-  }
 }
 
 void TTextFileWriter::Finish() {

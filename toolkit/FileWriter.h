@@ -77,7 +77,6 @@ class TTextFileWriter : public TLineSink {
   // freed.
   ~TTextFileWriter() override;
   void LineAdded() override;
-  void Write(std::string_view bytes);  // bytes as they are, no line end
   // Bytes as they are, straight to the file after the lines held.
   void WriteBlock(std::string_view bytes);
   // The lines held written out to the file (not yet synced).

@@ -38,10 +38,6 @@ void CloseQuietly(HANDLE& handle) {
   handle = INVALID_HANDLE_VALUE;
 }
 
-// What stands at `path` itself (a link is not followed), or
-// INVALID_FILE_ATTRIBUTES.
-DWORD AttributesAt(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
-
 constexpr DWORD kFolderLink = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
 
 // STATUS_DELETE_PENDING: a file that goes once its last handle is closed
@@ -156,7 +152,7 @@ TStatus TFolder::Look(const std::string& name, TEntry& entry) const {
       longest > 0 && path.size() - impl_->folder.size() > longest) {
     return FromError(ERROR_FILENAME_EXCED_RANGE);
   }
-  const DWORD attributes = AttributesAt(path);
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
@@ -175,7 +171,7 @@ TStatus TFolder::Link(const std::string& name, const std::string& to) {
   if (!impl_->Child(name, from) || !impl_->Child(to, target)) return FromError(ERROR_INVALID_NAME);
   // A hard link made at a link would be one of the file it points to: a
   // link (or a junction) has no second name of its own here.
-  const DWORD attributes = AttributesAt(from);
+  const DWORD attributes = ::GetFileAttributesW(from.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return FromLastError();
   if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
     return TStatus::Unsupported();
@@ -196,7 +192,7 @@ TStatus TFolder::Rename(const std::string& from, const std::string& to) {
 TStatus TFolder::Remove(const std::string& name) {
   std::wstring path;
   if (!impl_->Child(name, path)) return FromError(ERROR_INVALID_NAME);
-  const DWORD attributes = AttributesAt(path);
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};
   // A link to a folder, or a junction, is removed as a folder is, the link
   // itself; a folder never.
@@ -306,7 +302,7 @@ TStatus TNewFile::Finish() {
 TStatus TNewFile::Replace() {
   // A junction or a link to a folder cannot be moved onto: it goes first,
   // the link itself and never what it points at.
-  const DWORD attributes = AttributesAt(impl_->target);
+  const DWORD attributes = ::GetFileAttributesW(impl_->target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kFolderLink) == kFolderLink &&
       !::RemoveDirectoryW(impl_->target.c_str())) {
     return FromLastError();

@@ -16,7 +16,7 @@ namespace {
 
 void WriteWholeFile(const QString& path, std::string_view bytes, TFileIo& io = SystemFileIo()) {
   TTextFileWriter file(path, io);
-  file.Write(bytes);
+  file.WriteBlock(bytes);
   file.Commit();
 }
 
