@@ -82,16 +82,14 @@ double FloorSeconds(const QString& karvon, const QString& csv, const QString& sc
   return timer.nsecsElapsed() / 1e9;
 }
 
-struct TStep {
-  const char* name;
-  std::vector<double> seconds;
-  double peak = 0;
-};
-
 double Best(std::vector<double> v) { return *std::min_element(v.begin(), v.end()); }
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+double InputMiB(const TBenchInputs& inputs) {
+  return QFileInfo(inputs.karvon).size() / 1048576.0 + QFileInfo(inputs.csv).size() / 1048576.0;
 }
 
 // Starts each batch run from a small process forked before anything is
@@ -279,6 +277,307 @@ int Generate(const TArguments& arguments) {
   return 0;
 }
 
+// ---- one shape's measurement (--measure), in the order it runs
+
+// The window's side of a shape's run: the form on the offscreen platform,
+// its dialogs answered by `dialogs`, and every step timed up to the end of
+// the repaint that follows it, with the process's peak memory after it. An
+// error dialog ends the run.
+class TWindowRun {
+ public:
+  TWindowRun(const TBenchInputs& inputs, const QString& program, const std::string& shape)
+      : inputs_(inputs), program_(program), shape_(shape), form_(nullptr, program) {
+    form_.show();
+    QCoreApplication::processEvents();
+  }
+
+  // What the first matched transfer showed, against what the data holds,
+  // and each matched cycle's seconds.
+  struct TFigures {
+    bool shownEqual = false;
+    qint64 memoLines = 0, memoRows = 0, noRecordLines = 0;
+    std::vector<double> cycles;
+    qint64 mergedBytes = 0;
+    QString saveName;
+    double peak = 0;  // after the last transfer, before the save that replaces
+  };
+
+  // `runs` matched cycles (load, load, check, transfer, save), the first
+  // one's outcome read and its views scrolled; then a positional transfer
+  // and a reset on a fresh load, and a save onto the last cycle's pair.
+  TFigures Cycles(int runs) {
+    TFigures figures;
+    for (int run = 0; run < runs; ++run) {
+      form_.RadioGroup1->SetItemIndex(0);
+      double cycle = Loads();
+      cycle += Step("transfer, matched", [&] { form_.Button3->click(); });
+      if (run == 0) {
+        ReadOutcome(figures);
+        ScrollTheViews();
+        TakeScreenshot();
+      }
+      cycle += SaveAfresh(figures);
+      figures.cycles.push_back(cycle);
+    }
+    figures.saveName = form_.LabeledEdit4->text();
+    Loads();
+    form_.RadioGroup1->SetItemIndex(1);
+    Step("transfer, positional", [&] { form_.Button3->click(); });
+    Step("weight reset", [&] { form_.Button6->click(); });
+    figures.peak = PeakMiB();
+    // The last matched cycle's files replaced, as a second save of one day.
+    Step("save, replacing", [&] { form_.Button4->click(); });
+    return figures;
+  }
+
+  struct TStep {
+    const char* name;
+    std::vector<double> seconds;
+    double peak = 0;
+  };
+  const std::vector<TStep>& Steps() const { return steps_; }
+
+ private:
+  double Step(const char* name, const std::function<void()>& action) {
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    QCoreApplication::processEvents();  // the repaint that shows the result
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    auto found = std::find_if(steps_.begin(), steps_.end(),
+                              [&](const TStep& s) { return std::strcmp(s.name, name) == 0; });
+    if (found == steps_.end()) found = steps_.insert(steps_.end(), TStep{name, {}, 0});
+    found->seconds.push_back(seconds);
+    found->peak = PeakMiB();
+    if (!dialogs_.errors.isEmpty()) {
+      std::fprintf(stderr, "%s: %s: %s\n", shape_.c_str(), name,
+                   qPrintable(dialogs_.errors.last()));
+      std::exit(1);
+    }
+    return seconds;
+  }
+
+  // The loads and the check, and the shape's weight column chosen.
+  double Loads() {
+    dialogs_.ChooseFile(inputs_.karvon);
+    double seconds = Step("load Karvon", [&] { form_.Button1->click(); });
+    dialogs_.ChooseFile(inputs_.csv);
+    seconds += Step("load CSV", [&] { form_.Button2->click(); });
+    seconds += Step("check", [&] { form_.Button5->click(); });
+    form_.RadioGroup2->SetItemIndex(inputs_.facts.column - 2);  // "2. oszlop" is item 0
+    return seconds;
+  }
+
+  void ReadOutcome(TFigures& figures) const {
+    figures.shownEqual = form_.Label1->text() == QString::fromUtf8(kCountsEqualText);
+    figures.memoLines = static_cast<qint64>(form_.Memo1->LineCount());
+    figures.memoRows = static_cast<qint64>(form_.Memo1->RowCount());
+    const std::string_view suffix = kNoMatchLogSuffix;
+    form_.Memo1->ForEachLine([&](std::string_view line) {
+      if (line.size() >= suffix.size() && line.substr(line.size() - suffix.size()) == suffix)
+        ++figures.noRecordLines;
+    });
+  }
+
+  // Each view scrolled as an operator would: to the end, the middle and the
+  // top, then page by page, every position painted at once. Not a step of
+  // the cycle.
+  void ScrollTheViews() {
+    Step("scroll the views", [&] {
+      for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(form_.ListView1),
+                                        static_cast<QAbstractScrollArea*>(form_.ListView2),
+                                        static_cast<QAbstractScrollArea*>(form_.Memo1)}) {
+        QScrollBar* bar = view->verticalScrollBar();
+        for (const int at : {bar->maximum(), bar->maximum() / 2, 0}) {
+          bar->setValue(at);
+          view->viewport()->repaint();
+        }
+        for (int page = 0; page < 20; ++page) {
+          bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+          view->viewport()->repaint();
+        }
+      }
+    });
+  }
+
+  // A picture of the window after the transfer, to look at it.
+  void TakeScreenshot() {
+    if (qEnvironmentVariableIsEmpty("OXBELT_SCREENSHOT")) return;
+    const QFileInfo picture(qEnvironmentVariable("OXBELT_SCREENSHOT"));
+    form_.grab().save(picture.path() + u'/' + picture.completeBaseName() + u'-' +
+                      QString::fromStdString(shape_) + u'.' + picture.suffix());
+  }
+
+  // The save onto new files: the files of the run before are removed
+  // outside the timing, as the floor's scratch file is (replacing is timed
+  // by the save after the cycles, and through the batch).
+  double SaveAfresh(TFigures& figures) {
+    const QString name = form_.LabeledEdit4->text();
+    const QString merged = program_ + QStringLiteral("/Osszefuzott/") + name;
+    QFile::remove(merged);
+    QFile::remove(program_ + QStringLiteral("/log/") + name + QStringLiteral(".log"));
+    const double seconds = Step("save", [&] { form_.Button4->click(); });
+    figures.mergedBytes = QFileInfo(merged).size();
+    return seconds;
+  }
+
+  const TBenchInputs& inputs_;
+  const QString program_;
+  const std::string shape_;
+  TFakeDialogs dialogs_;  // before the form, which asks them
+  TForm1 form_;
+  std::vector<TStep> steps_;
+};
+
+// The batch's side: the same matched cycle through oxbelt-batch, each run a
+// process of its own; `runs` onto new files, then `runs` replacing the files
+// of the run before. False, with the batch's errors shown, when a run fails.
+struct TBatchFigures {
+  std::vector<double> seconds, replacing;
+  double peak = 0;
+};
+
+bool RunBatch(TLauncher& launcher, const TBenchInputs& inputs, const QString& program,
+              const QString& errorsFile, int runs, TBatchFigures& figures) {
+  const std::vector<QByteArray> batchArguments = {
+      (QCoreApplication::applicationDirPath() + QStringLiteral("/oxbelt-batch")).toLocal8Bit(),
+      inputs.karvon.toLocal8Bit(),
+      inputs.csv.toLocal8Bit(),
+      "--column",
+      QByteArray::number(inputs.facts.column),
+      "--out",
+      program.toLocal8Bit(),
+      "--name",
+      "batch.txt"};
+  for (int run = 0; run < 2 * runs; ++run) {
+    // The outputs of the run before are removed outside the timing, as the
+    // floor's scratch file is, but for the runs that replace them.
+    const bool replacing = run >= runs;
+    if (!replacing) {
+      QFile::remove(program + QStringLiteral("/Osszefuzott/batch.txt"));
+      QFile::remove(program + QStringLiteral("/log/batch.txt.log"));
+    }
+    const double seconds = launcher.Run(batchArguments, figures.peak);
+    if (seconds < 0) {
+      QFile errors(errorsFile);
+      errors.open(QIODevice::ReadOnly);
+      std::fprintf(stderr, "%s: oxbelt-batch failed: %s\n", inputs.shape.c_str(),
+                   errors.readAll().constData());
+      return false;
+    }
+    (replacing ? figures.replacing : figures.seconds).push_back(seconds);
+  }
+  return true;
+}
+
+// Both floors, `runs` times each, alternated.
+struct TFloors {
+  std::vector<double> plain, synced;
+};
+
+TFloors MeasureFloors(const TBenchInputs& inputs, const QString& program, int runs) {
+  const QString scratch = program + QStringLiteral("/floor.tmp");
+  TFloors floors;
+  for (int run = 0; run < runs; ++run) {
+    floors.plain.push_back(FloorSeconds(inputs.karvon, inputs.csv, scratch, false));
+    floors.synced.push_back(FloorSeconds(inputs.karvon, inputs.csv, scratch, true));
+  }
+  QFile::remove(scratch);
+  return floors;
+}
+
+// The shape's report: what was measured on what, then every step as best
+// and median seconds, each as a ratio to both floors' best.
+void PrintReport(const TBenchInputs& inputs, const TWindowRun& window,
+                 const TWindowRun::TFigures& figures, const TBatchFigures& batch,
+                 const TFloors& floors, int runs) {
+  const TShapeFacts& facts = inputs.facts;
+  const double floor = Best(floors.plain);
+  const double floorSynced = Best(floors.synced);
+  const double inputMiB = InputMiB(inputs);
+  std::printf("\n== %s: %s\n", inputs.shape.c_str(), ShapeAbout(inputs.shape).c_str());
+  std::printf(
+      "records %lld, Karvon %.1f MiB, CSV %.1f MiB (weight rows %lld, column %d), inputs %.1f "
+      "MiB, merged %.1f MiB; look-up by %s\n",
+      static_cast<long long>(facts.records), QFileInfo(inputs.karvon).size() / 1048576.0,
+      QFileInfo(inputs.csv).size() / 1048576.0, static_cast<long long>(facts.weightRows),
+      facts.column, inputMiB, figures.mergedBytes / 1048576.0, facts.lookUp.c_str());
+  const bool countsEqual = facts.weightRows == facts.records - facts.testRows;
+  std::printf(
+      "counts shown %s (the data's are %s); memo lines %lld (in %lld rows), of them %lld \"%s\"\n",
+      figures.shownEqual ? "equal" : "different", countsEqual ? "equal" : "different",
+      static_cast<long long>(figures.memoLines), static_cast<long long>(figures.memoRows),
+      static_cast<long long>(figures.noRecordLines), kNoMatchLogSuffix);
+  std::printf(
+      "floor (read both inputs, copy the Karvon file), best of %d: %.3f s (median %.3f); with "
+      "fsync %.3f s (median %.3f)\n",
+      runs, floor, Median(floors.plain), floorSynced, Median(floors.synced));
+  std::printf("%-22s %8s %7s %7s %8s %7s %7s %9s\n", "step", "best s", "x floor", "x fsync",
+              "median s", "x floor", "x fsync", "peak MiB");
+  const auto row = [&](const char* name, const std::vector<double>& seconds, double peak) {
+    std::printf("%-22s %8.3f %7.1f %7.1f %8.3f %7.1f %7.1f %9.0f\n", name, Best(seconds),
+                Best(seconds) / floor, Best(seconds) / floorSynced, Median(seconds),
+                Median(seconds) / floor, Median(seconds) / floorSynced, peak);
+  };
+  for (const TWindowRun::TStep& s : window.Steps()) row(s.name, s.seconds, s.peak);
+  row("whole cycle, matched", figures.cycles, figures.peak);
+  row("oxbelt-batch, matched", batch.seconds, batch.peak);
+  row("  replacing its files", batch.replacing, batch.peak);
+  std::printf(
+      "peak memory: window process %.0f MiB (%.2f x inputs), batch process %.0f MiB "
+      "(%.2f x inputs)\n",
+      figures.peak, figures.peak / inputMiB, batch.peak, batch.peak / inputMiB);
+}
+
+// The outputs are as large as the inputs: not kept.
+void RemoveOutputs(const QString& program, const QString& saveName, const QString& errorsFile) {
+  for (const QString& name : {saveName, QStringLiteral("batch.txt")}) {
+    QFile::remove(program + QStringLiteral("/Osszefuzott/") + name);
+    QFile::remove(program + QStringLiteral("/log/") + name + QStringLiteral(".log"));
+  }
+  QFile::remove(errorsFile);
+}
+
+// Whether the first matched transfer showed what the generator made; says
+// so on standard error when not.
+bool OutcomeAgrees(const TBenchInputs& inputs, const TWindowRun::TFigures& figures) {
+  const TShapeFacts& facts = inputs.facts;
+  const bool countsEqual = facts.weightRows == facts.records - facts.testRows;
+  if (figures.shownEqual == countsEqual && figures.memoLines == facts.weightRows &&
+      figures.noRecordLines == facts.noRecordRows) {
+    return true;
+  }
+  std::fprintf(stderr,
+               "%s: the cycle's outcome differs from the data's: counts shown %s, memo lines "
+               "%lld of %lld, \"%s\" lines %lld of %lld\n",
+               inputs.shape.c_str(), figures.shownEqual ? "equal" : "different",
+               static_cast<long long>(figures.memoLines), static_cast<long long>(facts.weightRows),
+               kNoMatchLogSuffix, static_cast<long long>(figures.noRecordLines),
+               static_cast<long long>(facts.noRecordRows));
+  return false;
+}
+
+// The summary line the process that ran this one reads.
+void PrintSummary(const TBenchInputs& inputs, const TWindowRun::TFigures& figures,
+                  const TBatchFigures& batch, const TFloors& floors) {
+  const double inputMiB = InputMiB(inputs);
+  TSummary summary;
+  summary.shape = inputs.shape;
+  summary.records = inputs.facts.records;
+  summary.inputMiB = inputMiB;
+  summary.csvMiB = QFileInfo(inputs.csv).size() / 1048576.0;
+  summary.floor = Best(floors.plain);
+  summary.floorSynced = Best(floors.synced);
+  summary.window = Best(figures.cycles);
+  summary.batch = Best(batch.seconds);
+  summary.windowPeak = figures.peak / inputMiB;
+  summary.batchPeak = batch.peak / inputMiB;
+  summary.lookUp = inputs.facts.lookUp;
+  std::fflush(stdout);
+  const std::string line = SummaryLine(summary);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
 // --measure SHAPE RECORDS FOLDER RUNS: one shape's report, in this process,
 // ending with its summary line.
 int Measure(int argc, char** argv, const TArguments& arguments) {
@@ -296,218 +595,17 @@ int Measure(int argc, char** argv, const TArguments& arguments) {
     std::fprintf(stderr, "%s: not generated\n", arguments.shape.c_str());
     return 1;
   }
-  const TShapeFacts& facts = inputs.facts;
-  const int runs = arguments.runs;
-  const QString& karvon = inputs.karvon;
-  const QString& csv = inputs.csv;
 
-  TFakeDialogs dialogs;
-  TForm1 form(nullptr, program);
-  form.show();
-  QCoreApplication::processEvents();
-  std::vector<TStep> steps;
-  const auto step = [&](const char* name, const std::function<void()>& action) {
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    QCoreApplication::processEvents();  // the repaint that shows the result
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    auto found = std::find_if(steps.begin(), steps.end(),
-                              [&](const TStep& s) { return std::strcmp(s.name, name) == 0; });
-    if (found == steps.end()) found = steps.insert(steps.end(), TStep{name, {}, 0});
-    found->seconds.push_back(seconds);
-    found->peak = PeakMiB();
-    if (!dialogs.errors.isEmpty()) {
-      std::fprintf(stderr, "%s: %s: %s\n", arguments.shape.c_str(), name,
-                   qPrintable(dialogs.errors.last()));
-      std::exit(1);
-    }
-    return seconds;
-  };
-  const auto load = [&] {
-    dialogs.ChooseFile(karvon);
-    double seconds = step("load Karvon", [&] { form.Button1->click(); });
-    dialogs.ChooseFile(csv);
-    seconds += step("load CSV", [&] { form.Button2->click(); });
-    seconds += step("check", [&] { form.Button5->click(); });
-    form.RadioGroup2->SetItemIndex(facts.column - 2);  // "2. oszlop" is item 0
-    return seconds;
-  };
-  // What the first matched transfer showed, against what the data holds.
-  const bool countsEqual = facts.weightRows == facts.records - facts.testRows;
-  bool shownEqual = false;
-  qint64 memoLines = 0, memoRows = 0, noRecordLines = 0;
-  std::vector<double> cycles;
-  qint64 mergedBytes = 0;
-  for (int run = 0; run < runs; ++run) {
-    form.RadioGroup1->SetItemIndex(0);
-    double cycle = load();
-    cycle += step("transfer, matched", [&] { form.Button3->click(); });
-    if (run == 0) {
-      shownEqual = form.Label1->text() == QString::fromUtf8(kCountsEqualText);
-      memoLines = static_cast<qint64>(form.Memo1->LineCount());
-      memoRows = static_cast<qint64>(form.Memo1->RowCount());
-      const std::string_view suffix = kNoMatchLogSuffix;
-      form.Memo1->ForEachLine([&](std::string_view line) {
-        if (line.size() >= suffix.size() && line.substr(line.size() - suffix.size()) == suffix)
-          ++noRecordLines;
-      });
-      // Each view scrolled as an operator would: to the end, the middle and
-      // the top, then page by page, every position painted at once. Not a
-      // step of the cycle.
-      step("scroll the views", [&] {
-        for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(form.ListView1),
-                                          static_cast<QAbstractScrollArea*>(form.ListView2),
-                                          static_cast<QAbstractScrollArea*>(form.Memo1)}) {
-          QScrollBar* bar = view->verticalScrollBar();
-          for (const int at : {bar->maximum(), bar->maximum() / 2, 0}) {
-            bar->setValue(at);
-            view->viewport()->repaint();
-          }
-          for (int page = 0; page < 20; ++page) {
-            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-            view->viewport()->repaint();
-          }
-        }
-      });
-      // A picture of the window after the transfer, to look at it.
-      if (!qEnvironmentVariableIsEmpty("OXBELT_SCREENSHOT")) {
-        const QFileInfo picture(qEnvironmentVariable("OXBELT_SCREENSHOT"));
-        form.grab().save(picture.path() + u'/' + picture.completeBaseName() + u'-' +
-                         QString::fromStdString(arguments.shape) + u'.' + picture.suffix());
-      }
-    }
-    const QString merged = program + QStringLiteral("/Osszefuzott/") + form.LabeledEdit4->text();
-    // The files of the run before are removed outside the timing, as the
-    // floor's scratch file is (replacing is timed through the batch below).
-    QFile::remove(merged);
-    QFile::remove(program + QStringLiteral("/log/") + form.LabeledEdit4->text() +
-                  QStringLiteral(".log"));
-    cycle += step("save", [&] { form.Button4->click(); });
-    mergedBytes = QFileInfo(merged).size();
-    cycles.push_back(cycle);
-  }
-  const QString saveName = form.LabeledEdit4->text();
-  load();
-  form.RadioGroup1->SetItemIndex(1);
-  step("transfer, positional", [&] { form.Button3->click(); });
-  step("weight reset", [&] { form.Button6->click(); });
-  const double windowPeak = PeakMiB();
-  // The last matched cycle's files replaced, as a second save of one day.
-  step("save, replacing", [&] { form.Button4->click(); });
+  TWindowRun window(inputs, program, arguments.shape);
+  const TWindowRun::TFigures figures = window.Cycles(arguments.runs);
+  TBatchFigures batch;
+  if (!RunBatch(launcher, inputs, program, batchErrors, arguments.runs, batch)) return 1;
+  const TFloors floors = MeasureFloors(inputs, program, arguments.runs);
 
-  // The same cycle through the batch command, each run in a process of its own.
-  const std::vector<QByteArray> batchArguments = {
-      (QCoreApplication::applicationDirPath() + QStringLiteral("/oxbelt-batch")).toLocal8Bit(),
-      karvon.toLocal8Bit(),
-      csv.toLocal8Bit(),
-      "--column",
-      QByteArray::number(facts.column),
-      "--out",
-      program.toLocal8Bit(),
-      "--name",
-      "batch.txt"};
-  std::vector<double> batchSeconds, replacingSeconds;
-  double batchPeak = 0;
-  for (int run = 0; run < 2 * runs; ++run) {
-    // The first runs write new files: the outputs of the run before are
-    // removed outside the timing, as the floor's scratch file is. The rest
-    // replace the files of the run before, which are freed meanwhile.
-    const bool replacing = run >= runs;
-    if (!replacing) {
-      QFile::remove(program + QStringLiteral("/Osszefuzott/batch.txt"));
-      QFile::remove(program + QStringLiteral("/log/batch.txt.log"));
-    }
-    const double seconds = launcher.Run(batchArguments, batchPeak);
-    if (seconds < 0) {
-      QFile errors(batchErrors);
-      errors.open(QIODevice::ReadOnly);
-      std::fprintf(stderr, "%s: oxbelt-batch failed: %s\n", arguments.shape.c_str(),
-                   errors.readAll().constData());
-      return 1;
-    }
-    (replacing ? replacingSeconds : batchSeconds).push_back(seconds);
-  }
-
-  const QString scratch = program + QStringLiteral("/floor.tmp");
-  std::vector<double> floors, floorsSynced;
-  for (int run = 0; run < runs; ++run) {
-    floors.push_back(FloorSeconds(karvon, csv, scratch, false));
-    floorsSynced.push_back(FloorSeconds(karvon, csv, scratch, true));
-  }
-  QFile::remove(scratch);
-  const double floor = Best(floors);
-  const double floorSynced = Best(floorsSynced);
-
-  const double karvonMiB = QFileInfo(karvon).size() / 1048576.0;
-  const double csvMiB = QFileInfo(csv).size() / 1048576.0;
-  const double inputMiB = karvonMiB + csvMiB;
-  std::printf("\n== %s: %s\n", arguments.shape.c_str(), ShapeAbout(arguments.shape).c_str());
-  std::printf(
-      "records %lld, Karvon %.1f MiB, CSV %.1f MiB (weight rows %lld, column %d), inputs %.1f "
-      "MiB, merged %.1f MiB; look-up by %s\n",
-      static_cast<long long>(facts.records), karvonMiB, csvMiB,
-      static_cast<long long>(facts.weightRows), facts.column, inputMiB, mergedBytes / 1048576.0,
-      facts.lookUp.c_str());
-  std::printf(
-      "counts shown %s (the data's are %s); memo lines %lld (in %lld rows), of them %lld \"%s\"\n",
-      shownEqual ? "equal" : "different", countsEqual ? "equal" : "different",
-      static_cast<long long>(memoLines), static_cast<long long>(memoRows),
-      static_cast<long long>(noRecordLines), kNoMatchLogSuffix);
-  std::printf(
-      "floor (read both inputs, copy the Karvon file), best of %d: %.3f s (median %.3f); with "
-      "fsync %.3f s (median %.3f)\n",
-      runs, floor, Median(floors), floorSynced, Median(floorsSynced));
-  std::printf("%-22s %8s %7s %7s %8s %7s %7s %9s\n", "step", "best s", "x floor", "x fsync",
-              "median s", "x floor", "x fsync", "peak MiB");
-  const auto row = [&](const char* name, const std::vector<double>& seconds, double peak) {
-    std::printf("%-22s %8.3f %7.1f %7.1f %8.3f %7.1f %7.1f %9.0f\n", name, Best(seconds),
-                Best(seconds) / floor, Best(seconds) / floorSynced, Median(seconds),
-                Median(seconds) / floor, Median(seconds) / floorSynced, peak);
-  };
-  for (const TStep& s : steps) row(s.name, s.seconds, s.peak);
-  row("whole cycle, matched", cycles, windowPeak);
-  row("oxbelt-batch, matched", batchSeconds, batchPeak);
-  row("  replacing its files", replacingSeconds, batchPeak);
-  std::printf(
-      "peak memory: window process %.0f MiB (%.2f x inputs), batch process %.0f MiB "
-      "(%.2f x inputs)\n",
-      windowPeak, windowPeak / inputMiB, batchPeak, batchPeak / inputMiB);
-
-  // The outputs are as large as the inputs: not kept.
-  for (const QString& name : {saveName, QStringLiteral("batch.txt")}) {
-    QFile::remove(program + QStringLiteral("/Osszefuzott/") + name);
-    QFile::remove(program + QStringLiteral("/log/") + name + QStringLiteral(".log"));
-  }
-  QFile::remove(batchErrors);
-
-  const bool agrees = shownEqual == countsEqual && memoLines == facts.weightRows &&
-                      noRecordLines == facts.noRecordRows;
-  if (!agrees) {
-    std::fprintf(stderr,
-                 "%s: the cycle's outcome differs from the data's: counts shown %s, memo lines "
-                 "%lld of %lld, \"%s\" lines %lld of %lld\n",
-                 arguments.shape.c_str(), shownEqual ? "equal" : "different",
-                 static_cast<long long>(memoLines), static_cast<long long>(facts.weightRows),
-                 kNoMatchLogSuffix, static_cast<long long>(noRecordLines),
-                 static_cast<long long>(facts.noRecordRows));
-    return 1;
-  }
-  TSummary summary;
-  summary.shape = arguments.shape;
-  summary.records = facts.records;
-  summary.inputMiB = inputMiB;
-  summary.csvMiB = csvMiB;
-  summary.floor = floor;
-  summary.floorSynced = floorSynced;
-  summary.window = Best(cycles);
-  summary.batch = Best(batchSeconds);
-  summary.windowPeak = windowPeak / inputMiB;
-  summary.batchPeak = batchPeak / inputMiB;
-  summary.lookUp = facts.lookUp;
-  std::fflush(stdout);
-  const std::string line = SummaryLine(summary);
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  PrintReport(inputs, window, figures, batch, floors, arguments.runs);
+  RemoveOutputs(program, figures.saveName, batchErrors);
+  if (!OutcomeAgrees(inputs, figures)) return 1;
+  PrintSummary(inputs, figures, batch, floors);
   return 0;
 }
 

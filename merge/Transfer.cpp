@@ -127,12 +127,10 @@ TParallelPlan StartPlanInParallel(const TTable& records, const TTable& weights,
 }
 
 // Weight rows [from, to) of the plan, none of them failing, a chunk at a
-// time: their log lines, then their writes, the record row met a few rows
-// ahead fetched meanwhile.
+// time: their log lines, then their writes.
 void LogAndWrite(const TMatchPlan& plan, TTable& records, const TTable& weights, std::int64_t from,
                  std::int64_t to, TLogLines& log) {
   constexpr std::int64_t kChunk = 4096;
-  constexpr std::int64_t kAhead = 8;
   std::vector<TMatchPlan::TRow> rows(static_cast<std::size_t>(std::min(kChunk, to - from)));
   for (std::int64_t first = from; first < to; first += kChunk) {
     const std::int64_t count = std::min(kChunk, to - first);
@@ -141,8 +139,6 @@ void LogAndWrite(const TMatchPlan& plan, TTable& records, const TTable& weights,
       plan.LogRow(rows[static_cast<std::size_t>(i)], log);
     }
     for (std::int64_t i = 0; i < count; ++i) {
-      if (i + kAhead < count && rows[static_cast<std::size_t>(i + kAhead)].recordRow >= 0)
-        records.WillReplace(rows[static_cast<std::size_t>(i + kAhead)].recordRow, kSulySubItem);
       const std::int64_t row = rows[static_cast<std::size_t>(i)].recordRow;
       if (row >= 0)
         records.SetSubItem(row, kSulySubItem, Trim(weights.SubItem(first + i, WeightColumn)));

@@ -10,10 +10,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/Bits.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
@@ -83,18 +79,11 @@ struct TMarkedLine {
 
 // The kept bytes of 16 bytes, one bit each.
 inline std::uint64_t KeptBits(const char* bytes) {
-#if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i highest = _mm_set1_epi8(static_cast<char>(kHighestTrimmedByte));
-  const __m128i trimmed = _mm_cmpeq_epi8(_mm_min_epu8(v, highest), v);
-  return ~static_cast<std::uint64_t>(_mm_movemask_epi8(trimmed)) & 0xFFFFu;
-#else
   std::uint64_t bits = 0;
   for (std::size_t i = 0; i < kChunk; ++i) {
     if (!IsTrimmedByte(bytes[i])) bits |= std::uint64_t{1} << i;
   }
   return bits;
-#endif
 }
 
 void MarkLine(std::string_view line, TMarkedLine& marked) {

@@ -82,15 +82,6 @@ void TTable::PutCell(std::size_t row, std::size_t cell, std::string_view text) {
   replaced[row] = ref;
 }
 
-void TTable::WillReplace(std::int64_t row, std::int64_t index) const {
-  if (row < 0 || index < 0 || row >= rows_) return;
-  const auto cell = static_cast<std::size_t>(index + 1);
-  const auto r = static_cast<std::size_t>(row);
-  if (cell < replaced_.size() && r < replaced_[cell].size()) {
-    platform::PrefetchForWrite(replaced_[cell].data() + r);
-  }
-}
-
 void TTable::WillRead(std::int64_t row, bool line) const {
   if (row < 0 || row >= rows_) return;
   const auto r = static_cast<std::size_t>(row);

@@ -95,9 +95,6 @@ class TTable {
   void EndUpdate();
   bool IsUpdating() const { return updateCount_ > 0; }
 
-  // A hint that the sub-item will soon be replaced: its place is fetched
-  // into the cache. Nothing is checked or changed.
-  void WillReplace(std::int64_t row, std::int64_t index) const;
   // A hint that the row will soon be read, in two steps a few rows apart:
   // where its line is found, then (once that is in the cache) the line.
   void WillRead(std::int64_t row, bool line) const;

@@ -1,6 +1,5 @@
 #include "toolkit/TextFileReader.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -13,68 +12,13 @@
 #include "platform/ReadFile.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileNames.h"
-#include "toolkit/InParallel.h"
 
 namespace {
 constexpr char kCtrlZ = 26;
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-static_assert(TTextFileReader::kReadInPartsFrom >= 2 * kHugePage, "each part a huge page or more");
 
 // Room for more bytes of a file that is read on past its size.
 void GrowRoom(TPodBuffer<char>& text) {
   if (text.size() == text.capacity()) text.reserve(text.size() + text.size() / 2 + 4096);
-}
-
-// Bytes [from, to) of `file` read at their offsets into `into` + from.
-enum class TPartEnd { kWhole, kEnded, kFailed, kReadInOrderInstead };
-TPartEnd ReadPart(platform::TInputFile& file, TFileIo& io, char* into, std::size_t from,
-                  std::size_t to, std::size_t& end) {
-  constexpr std::size_t kStep = std::size_t{64} << 20;
-  end = from;
-  while (end < to) {
-    const std::int64_t got = io.ReadAt(file, end, into + end, std::min(kStep, to - end));
-    if (got == -2) return TPartEnd::kReadInOrderInstead;
-    if (got < 0) return TPartEnd::kFailed;
-    if (got == 0) return TPartEnd::kEnded;
-    end += static_cast<std::size_t>(got);
-  }
-  return TPartEnd::kWhole;
-}
-
-// A large file read in two parts at once into `text`, which has room for
-// its size and a byte more, then on from its size should it have grown:
-// kWhole when read to its end, kEnded when it ended before its size, and
-// kFailed when a read failed (`text` then holds the bytes before the first
-// that was not read). kReadInOrderInstead, with nothing read, where the file cannot
-// be read at offsets.
-TPartEnd ReadInParts(platform::TInputFile& file, TFileIo& io, TPodBuffer<char>& text) {
-  const auto size = static_cast<std::size_t>(file.Size());
-  // The second part starts at a huge page, so that no page is filled by two.
-  const std::size_t half = size / 2 / kHugePage * kHugePage;
-  char* into = text.data();
-  std::size_t secondEnd = half;
-  auto second = StartInParallel([&] { return ReadPart(file, io, into, half, size, secondEnd); });
-  std::size_t firstEnd = 0;
-  const TPartEnd first = ReadPart(file, io, into, 0, half, firstEnd);
-  const TPartEnd rest = second.get();
-  if (first == TPartEnd::kReadInOrderInstead || rest == TPartEnd::kReadInOrderInstead)
-    return TPartEnd::kReadInOrderInstead;
-  if (first != TPartEnd::kWhole) {
-    text.resize(firstEnd);
-    return first;
-  }
-  text.resize(secondEnd);
-  if (rest != TPartEnd::kWhole) return rest;
-  for (;;) {
-    GrowRoom(text);
-    std::size_t end = 0;
-    const TPartEnd more = ReadPart(file, io, text.data(), text.size(), text.capacity(), end);
-    text.resize(end);
-    // Read to its end; a read that fails, or is no longer offered, leaves
-    // the bytes after it unread and is a failure.
-    if (more == TPartEnd::kEnded) return TPartEnd::kWhole;
-    if (more != TPartEnd::kWhole) return TPartEnd::kFailed;
-  }
 }
 
 // Reads the whole of `file` into `text`; false when a read fails.
@@ -82,10 +26,6 @@ bool ReadAll(platform::TInputFile& file, TFileIo& io, TPodBuffer<char>& text) {
   // One byte more than the size, so that the end is seen without growing;
   // a file that grew meanwhile is still read to its end.
   text.reserve(static_cast<std::size_t>(file.Size()) + 1);
-  if (file.Size() >= TTextFileReader::kReadInPartsFrom) {
-    const TPartEnd end = ReadInParts(file, io, text);
-    if (end != TPartEnd::kReadInOrderInstead) return end != TPartEnd::kFailed;
-  }
   for (;;) {
     GrowRoom(text);
     const std::int64_t got =

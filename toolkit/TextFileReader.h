@@ -31,11 +31,6 @@ void OpenTextFile(platform::TInputFile& file, const std::string& fileName,
 
 class TTextFileReader {
  public:
-  // A file of this many bytes or more is read in two parts at once, each on
-  // a thread of its own, where the system can read at offsets (the ledger
-  // in docs/benchmarks.md has what that buys).
-  static constexpr std::uint64_t kReadInPartsFrom = std::uint64_t{16} << 20;
-
   // Opens and reads the file; raises EFOpenError with "File not found",
   // "Invalid filename" (its folder does not exist) or "Access denied"
   // (reading refused, or not a regular file: a folder, a FIFO or a device is

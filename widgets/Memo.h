@@ -1,23 +1,8 @@
 #pragma once
-// Why an editor of our own, and not a QPlainTextEdit: measured on
-// 2026-12-17 on this project's two-core machine, with a plain
-// QPlainTextEdit (the whole log set in one go, wrapping on, read-only off)
-// in this memo's place, the two builds alternated in one run. The window's
-// whole matched cycle as a ratio to the floor with fsync (aim: within 5 x),
-// and its peak memory as a ratio to the inputs (aim at 10M: within 1.5 x):
-//
-//   build/bin/oxbelt-bench-cycle --shape all 1000000 bench-data 2
-//     this memo          cycle 3.6 to 7.0 x    peak 1.62 to 1.74 x
-//     QPlainTextEdit     cycle  43 to 63 x     peak 4.32 to 5.11 x
-//   build/bin/oxbelt-bench-cycle --shape plain 10000000 bench-data 1
-//     this memo          cycle 5.5 and 11 x    peak 1.45 x
-//     QPlainTextEdit     cycle  45 x           peak 4.54 x
-//
-// At 10M records the QPlainTextEdit took 115 s to take the log (the matched
-// transfer; 5.3 and 8.4 s with this memo) and 29 s to hand it to the save
-// (7.0 and 4.5 s), and held about 500 bytes a line. The machine was
-// loaded, so this memo's own ratios varied by half; docs/benchmarks.md has
-// the tables.
+// Why an editor of our own, and not a QPlainTextEdit: one given the whole
+// log of a large transfer takes it many times slower than the window's aims
+// allow, and holds several times the memory they allow (the figures are in
+// docs/benchmarks.md).
 //
 // The memo: an editable text of lines that wrap, built to hold a transfer
 // log of ten million lines. Lines are kept as bytes in one block

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <future>
-#include <mutex>
 
 #include "support/ErrorOf.h"
 #include "support/FailingFileIo.h"
@@ -111,58 +110,6 @@ TEST(TextFileReader, ReadFailingPartWayGivesTheWholeLinesFirst) {
   EXPECT_THROW(cut.Eof(), EInOutError);
 }
 
-// A large file is read in two parts at once (where the system can read at
-// offsets): its lines are the file's, and a read that fails in either part,
-// or where the second starts, gives the whole lines before the failure and
-// then the error.
-TEST(TextFileReader, LargeFileReadInPartsGivesItsLinesAndItsFailures) {
-  TScratchFolder dir;
-  const QString path = dir.filePath(QStringLiteral("parts.txt"));
-  std::string bytes;
-  for (int i = 0; bytes.size() < TTextFileReader::kReadInPartsFrom + 77; ++i) {
-    bytes += std::to_string(i) + std::string(i % 300, 'x') + (i % 2 == 0 ? "\r\n" : "\n");
-  }
-  WriteBytes(path, bytes);
-  const std::int64_t hugePage = std::int64_t{2} << 20;
-  const std::int64_t secondPart = static_cast<std::int64_t>(bytes.size()) / 2 / hugePage * hugePage;
-  for (const std::int64_t failsAt :
-       {std::int64_t{-1}, std::int64_t{1} << 20, secondPart - 1, secondPart, secondPart + 12345,
-        static_cast<std::int64_t>(bytes.size()) - 1}) {
-    TFailingFileIo disk;
-    disk.readFailsAfter = failsAt;
-    TTextFileReader reader(FileNameBytes(path), disk);
-    EXPECT_GT(disk.readsAt, 0) << "read in parts";
-    std::string lines;
-    for (;;) {
-      bool ended = false;
-      try {
-        ended = reader.Eof();
-      } catch (const EInOutError&) {
-        EXPECT_GE(failsAt, 0) << "failing at " << failsAt;
-        break;
-      }
-      if (ended) {
-        EXPECT_LT(failsAt, 0) << "failing at " << failsAt;
-        break;
-      }
-      lines += reader.ReadLine();
-      lines += '\n';
-    }
-    // The whole lines before the failure, each with its own line end.
-    std::string expected;
-    const std::size_t end = failsAt < 0 ? bytes.size() : static_cast<std::size_t>(failsAt);
-    for (std::size_t at = 0; at < bytes.size();) {
-      const std::size_t lf = bytes.find('\n', at);
-      if (lf >= end) break;
-      const std::size_t length = lf - at - (bytes[lf - 1] == '\r' ? 1 : 0);
-      expected += bytes.substr(at, length) + '\n';
-      at = lf + 1;
-    }
-    EXPECT_TRUE(lines == expected)
-        << "failing at " << failsAt << ": " << lines.size() << " bytes of " << expected.size();
-  }
-}
-
 TEST(TextFileReader, OpenErrorsNameTheCause) {
   QTemporaryDir dir;
   const auto message = [](const QString& path) {
@@ -182,32 +129,18 @@ class TChangingDisk : public TFailingFileIo {
   std::function<void()> change;
 
   std::int64_t Read(platform::TInputFile& file, char* into, std::size_t room) override {
-    return Reached(room, 0, [&] { return file.Read(into, room); });
-  }
-  std::int64_t ReadAt(platform::TInputFile& file, std::uint64_t offset, char* into,
-                      std::size_t room) override {
-    return Reached(room, offset, [&] { return file.ReadAt(offset, into, room); });
+    if (!changed_ && done_ >= at) {
+      changed_ = true;
+      change();
+    } else if (!changed_ && done_ + room > at) {
+      room = static_cast<std::size_t>(at - done_);
+    }
+    const std::int64_t got = file.Read(into, room);
+    if (got > 0) done_ += static_cast<std::uint64_t>(got);
+    return got;
   }
 
  private:
-  template <typename TRead>
-  std::int64_t Reached(std::size_t& room, std::uint64_t offset, const TRead& read) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      const std::uint64_t from = offset > 0 ? offset : done_;
-      if (!changed_ && from >= at) {
-        changed_ = true;
-        change();
-      } else if (!changed_ && from + room > at) {
-        room = static_cast<std::size_t>(at - from);
-      }
-    }
-    const std::int64_t got = read();
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (offset == 0 && got > 0) done_ += static_cast<std::uint64_t>(got);
-    return got;
-  }
-  std::mutex mutex_;
   std::uint64_t done_ = 0;
   bool changed_ = false;
 };
@@ -216,8 +149,7 @@ class TChangingDisk : public TFailingFileIo {
 // written anew (shorter, or to the same size), grown, or another file put
 // under its name, at the start, the middle or the end of the read, the load
 // gives its whole lines read and then fails with the read error, never an
-// early end taken for the file's. Read in order and, for a large file, in
-// two parts at once.
+// early end taken for the file's.
 TEST(TextFileReader, FileChangedWhileItIsReadFailsTheRead) {
 #if defined(_WIN32)
   GTEST_SKIP() << "a file being read is shared for reading only there: see "
@@ -225,16 +157,12 @@ TEST(TextFileReader, FileChangedWhileItIsReadFailsTheRead) {
 #endif
   TScratchFolder dir;
   const std::string path = dir.filePath(QStringLiteral("input.txt")).toStdString();
-  std::string large;
-  for (int i = 0; large.size() < TTextFileReader::kReadInPartsFrom; ++i) {
-    large += "line " + std::to_string(i) + std::string(60, 'x') + "\r\n";
-  }
   const auto rewrite = [&](const std::string& bytes, std::ios::openmode how) {
     std::ofstream file(std::filesystem::u8path(path), std::ios::binary | how);
     ASSERT_TRUE(file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
   };
-  for (const bool inParts : {false, true}) {
-    const std::string bytes = inParts ? large : "first\r\nsecond\r\nthird\r\n";
+  {
+    const std::string bytes = "first\r\nsecond\r\nthird\r\n";
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"written anew, shorter", [&] { rewrite("new\r\n", std::ios::trunc); }},
         {"written anew, same size",
@@ -268,8 +196,7 @@ TEST(TextFileReader, FileChangedWhileItIsReadFailsTheRead) {
           }
         });
         EXPECT_EQ(error, "Disk read error")
-            << what << " at byte " << at << (inParts ? ", read in parts" : "") << ", after "
-            << lines << " lines";
+            << what << " at byte " << at << ", after " << lines << " lines";
       }
     }
   }
