@@ -34,10 +34,6 @@ class TInputFile {
   // Up to `room` bytes into `into`: the number read, 0 at the end, -1 when
   // reading failed.
   std::int64_t Read(char* into, std::size_t room);
-  // The same from byte `offset` on, without moving where Read() goes on,
-  // so that two threads can read parts of the file at once; -2 where the
-  // system offers no such read (the file is then read in order).
-  std::int64_t ReadAt(std::uint64_t offset, char* into, std::size_t room);
   // Whether the file is still the one opened, as it was then: the same
   // size and time of last change, and (where the system can tell) the same
   // file under the name. A file rewritten, truncated, grown or replaced

@@ -19,12 +19,6 @@ class TFileIo {
   virtual std::int64_t Read(platform::TInputFile& file, char* into, std::size_t room) {
     return file.Read(into, room);
   }
-  // The same from byte `offset` on, beside Read() and other such reads
-  // (see TInputFile::ReadAt); -2 to have the file read in order instead.
-  virtual std::int64_t ReadAt(platform::TInputFile& file, std::uint64_t offset, char* into,
-                              std::size_t room) {
-    return file.ReadAt(offset, into, room);
-  }
   virtual platform::TStatus Write(platform::TNewFile& file, const char* data, std::size_t size) {
     return file.Write(data, size);
   }

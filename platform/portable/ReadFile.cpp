@@ -79,6 +79,5 @@ std::int64_t TInputFile::Read(char* into, std::size_t room) {
 }
 
 // One stream reads in order only.
-std::int64_t TInputFile::ReadAt(std::uint64_t, char*, std::size_t) { return -2; }
 
 }  // namespace platform

@@ -107,12 +107,4 @@ std::int64_t TInputFile::Read(char* into, std::size_t room) {
   return got < 0 ? -1 : static_cast<std::int64_t>(got);
 }
 
-std::int64_t TInputFile::ReadAt(std::uint64_t offset, char* into, std::size_t room) {
-  ssize_t got;
-  do {
-    got = ::pread(impl_->fd, into, room, static_cast<off_t>(offset));
-  } while (got < 0 && errno == EINTR);
-  return got < 0 ? -1 : static_cast<std::int64_t>(got);
-}
-
 }  // namespace platform

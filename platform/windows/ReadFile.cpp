@@ -36,7 +36,7 @@ TOpenResult FromOpenError(DWORD code) {
 
 // One read at `offset`. On a handle opened for synchronous use the offset
 // goes in an OVERLAPPED; the handle's own file pointer is never relied on,
-// so that Read() and ReadAt() do not disturb each other.
+// so that nothing else moving it can disturb a read.
 std::int64_t ReadFrom(HANDLE handle, std::uint64_t offset, char* into, std::size_t room) {
   OVERLAPPED where{};
   where.Offset = static_cast<DWORD>(offset);
@@ -115,10 +115,6 @@ std::int64_t TInputFile::Read(char* into, std::size_t room) {
   const std::int64_t got = ReadFrom(impl_->handle, impl_->position, into, room);
   if (got > 0) impl_->position += static_cast<std::uint64_t>(got);
   return got;
-}
-
-std::int64_t TInputFile::ReadAt(std::uint64_t offset, char* into, std::size_t room) {
-  return ReadFrom(impl_->handle, offset, into, room);
 }
 
 }  // namespace platform

@@ -15,7 +15,6 @@ class TFailingFileIo : public TFileIo {
   std::int64_t readFailsAfter = -1;   // bytes of a file read, then reading fails
   std::int64_t writeFailsAfter = -1;  // bytes of a file written, then the disk is full
   int syncError = 0;                  // the sync made while a file is written fails so
-  std::atomic<int> readsAt{0};        // reads at an offset asked for
   std::atomic<int> syncs{0};          // syncs made while a file is written
 
   std::int64_t Read(platform::TInputFile& file, char* into, std::size_t room) override {
@@ -27,16 +26,6 @@ class TFailingFileIo : public TFileIo {
     const std::int64_t got = file.Read(into, room);
     if (got > 0) done += got;
     return got;
-  }
-  // Read at an offset, the disk fails at byte `readFailsAfter` of the file.
-  std::int64_t ReadAt(platform::TInputFile& file, std::uint64_t offset, char* into,
-                      std::size_t room) override {
-    ++readsAt;
-    if (readFailsAfter >= 0) {
-      if (static_cast<std::int64_t>(offset) >= readFailsAfter) return -1;
-      room = std::min<std::size_t>(room, static_cast<std::size_t>(readFailsAfter - offset));
-    }
-    return file.ReadAt(offset, into, room);
   }
   platform::TStatus Write(platform::TNewFile& file, const char* data, std::size_t size) override {
     std::int64_t& done = Count(&file);
