@@ -114,9 +114,7 @@ class TNewFile {
   TStatus SyncSoFar();
   // The kind's mode, every byte on disk, and the file closed.
   TStatus Finish();
-  // The target replaced by this file. The file replaced is held until this
-  // goes (where the system can), so that whoever lets go of it last gives
-  // its space back.
+  // The target replaced by this file.
   TStatus Replace();
 
  private:

@@ -62,13 +62,7 @@ void TTextFileWriter::Create(platform::TFolder& folder, const std::string& name,
   text_.reserve(kBlock + 4096);
 }
 
-TTextFileWriter::~TTextFileWriter() {
-  SyncDone();
-  // The file replaced gives its disk space back when the last reference to
-  // it goes, which takes a while for a large one (and the next sync of any
-  // file waits for it): let go of it on a thread of its own.
-  if (replaced_) StartUnwaited([file = std::move(file_)]() mutable { file.reset(); });
-}
+TTextFileWriter::~TTextFileWriter() { SyncDone(); }
 
 void TTextFileWriter::LineAdded() {
   if (text_.size() >= kBlock) Flush();
@@ -123,7 +117,6 @@ void TTextFileWriter::Replace() {
   if (!file_) RaiseWriteError(path_, platform::Describe(EBADF));
   if (const platform::TStatus replaced = file_->Replace(); !replaced.Ok())
     RaiseWriteError(path_, replaced.Reason());
-  replaced_ = true;
 }
 
 void TTextFileWriter::Commit() {

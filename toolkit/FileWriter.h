@@ -72,9 +72,6 @@ class TTextFileWriter : public TLineSink {
   explicit TTextFileWriter(const std::string& path, TFileIo& io = SystemFileIo());
   explicit TTextFileWriter(const QString& path, TFileIo& io = SystemFileIo());
   // Without Replace(): the target is left untouched and the new file goes.
-  // After it, the file it replaced is let go; keep the writer until other
-  // files are saved, so that their syncs need not wait for its space to be
-  // freed.
   ~TTextFileWriter() override;
   void LineAdded() override;
   // Bytes as they are, straight to the file after the lines held.
@@ -102,7 +99,6 @@ class TTextFileWriter : public TLineSink {
   std::int64_t written_ = 0;
   std::int64_t syncAsked_ = 0;
   std::future<platform::TStatus> sync_;
-  bool replaced_ = false;
 };
 
 // Raises EFCreateError `Unable to create file "path": reason`.

@@ -35,19 +35,3 @@ auto InParts(std::int64_t count, Part part) {
   for (auto& each : running) results.push_back(each.get());
   return results;
 }
-
-#include <memory>
-#include <system_error>
-#include <thread>
-
-// Work that no one waits for: on a thread of its own where one can be had,
-// else at once on the caller's thread.
-template <typename Work>
-void StartUnwaited(Work work) {
-  const auto shared = std::make_shared<Work>(std::move(work));
-  try {
-    std::thread([shared] { (*shared)(); }).detach();
-  } catch (const std::system_error&) {
-    (*shared)();
-  }
-}

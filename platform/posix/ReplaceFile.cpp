@@ -181,8 +181,7 @@ struct TNewFile::TImpl {
   std::string name;       // the target's
   std::string temporary;  // empty once it replaced the target
   int fd = -1;
-  int replaced = -1;  // the file replaced, held until this goes
-  mode_t mode = 0;    // once whole
+  mode_t mode = 0;  // once whole
 };
 
 TNewFile::TNewFile() : impl_(std::make_unique<TImpl>()) {}
@@ -190,7 +189,6 @@ TNewFile::TNewFile() : impl_(std::make_unique<TImpl>()) {}
 TNewFile::~TNewFile() {
   CloseQuietly(impl_->fd);
   if (!impl_->temporary.empty()) ::unlinkat(impl_->folder, impl_->temporary.c_str(), 0);
-  CloseQuietly(impl_->replaced);
 }
 
 TStatus TNewFile::Create(TFolder& folder, const std::string& name, const std::string& temporary,
@@ -243,12 +241,6 @@ TStatus TNewFile::Finish() {
 
 TStatus TNewFile::Replace() {
   const int folder = impl_->folder;
-#if defined(O_PATH)
-  // O_PATH opens nothing: no device is touched, and a link is not followed.
-  if (impl_->replaced < 0) {
-    impl_->replaced = ::openat(folder, impl_->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  }
-#endif
   if (::renameat(folder, impl_->temporary.c_str(), folder, impl_->name.c_str()) != 0) {
     return TStatus::FromErrno(errno);
   }
