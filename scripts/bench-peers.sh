@@ -8,7 +8,7 @@
 #
 #   scripts/bench-peers.sh [--shape NAME|all] [--peers LIST] [RECORDS] [DATA-FOLDER] [RUNS]
 #       default plain, "python pandas polars duckdb mawk", 1000000,
-#       /work/bench-data, 3
+#       bench-data, 3 (a relative DATA-FOLDER is taken from the tree's folder)
 #
 # A shape's data is made by build/bin/oxbelt-bench-cycle when it is not in
 # DATA-FOLDER yet. The npm packages are installed into
@@ -31,7 +31,7 @@ while [[ $# -gt 0 && $1 == --* ]]; do
 done
 [[ $shapes == all ]] && shapes="plain ragged retest sparse wide"
 records=${1:-1000000}
-data=${2:-/work/bench-data}
+data=$(realpath -m "${2:-bench-data}")
 runs=${3:-3}
 lock=/tmp/oxbelt-bench.lock
 batch=$root/build/bin/oxbelt-batch
