@@ -319,7 +319,6 @@ class TWindowRun {
       cycle += SaveAfresh(figures);
       figures.cycles.push_back(cycle);
     }
-    figures.saveName = form_.LabeledEdit4->text();
     Loads();
     form_.RadioGroup1->SetItemIndex(1);
     Step("transfer, positional", [&] { form_.Button3->click(); });
@@ -413,6 +412,7 @@ class TWindowRun {
   // by the save after the cycles, and through the batch).
   double SaveAfresh(TFigures& figures) {
     const QString name = form_.LabeledEdit4->text();
+    figures.saveName = name;  // the edit is empty once saved
     const QString merged = program_ + QStringLiteral("/Osszefuzott/") + name;
     QFile::remove(merged);
     QFile::remove(program_ + QStringLiteral("/log/") + name + QStringLiteral(".log"));
