@@ -55,11 +55,6 @@ class TFirstRowBySequence {
     platform::PrefetchForRead(slots_.data() + home);
     return home;
   }
-  // Gives the memory back; nothing is found any more.
-  void Release() {
-    slots_.release();
-    rows_.release();
-  }
   // Whether the numbers were a dense range, kept in an array.
   bool Dense() const { return dense_; }
 

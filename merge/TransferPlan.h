@@ -72,8 +72,6 @@ class TMatchPlan {
   // Raises the error that ends the run after Handled() rows; returns when
   // there is none.
   void RaiseAfterHandled(bool weightsRead) const;
-  // The number of record rows fed.
-  std::int64_t Fed() const { return fed_; }
 
  private:
   [[noreturn]] void RaiseRecordNumber() const;
