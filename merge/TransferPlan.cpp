@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <future>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -144,7 +145,8 @@ std::int64_t TMatchPlan::Handled(bool weightsRead) const {
   return converted_;
 }
 
-void TMatchPlan::LogRow(const TRow& row, TLogLines& log) const {
+template <typename Lines>
+void TMatchPlan::LogRow(const TRow& row, Lines& log) const {
   char line[64];
   char* end = std::to_chars(line, line + sizeof line, row.number).ptr;
   if (row.recordRow < 0) {
@@ -161,7 +163,10 @@ void TMatchPlan::LogRow(const TRow& row, TLogLines& log) const {
   }
 }
 
-void TMatchPlan::Log(std::int64_t from, std::int64_t to, TLogLines& log) const {
+template void TMatchPlan::LogRow(const TRow& row, TLogLines& log) const;
+template void TMatchPlan::LogRow(const TRow& row, TLineSink& log) const;
+
+void TMatchPlan::Log(std::int64_t from, std::int64_t to, TLineSink& log) const {
   // The rows' numbers first, in the weights' order; then each row's place
   // is fetched a few rows ahead, as the rows land anywhere in the plan.
   constexpr std::int64_t kPart = 4096, kAhead = 16;
@@ -188,7 +193,7 @@ void TMatchPlan::WriteLog(std::int64_t from, std::int64_t to, TLineSink& lines) 
   // `lines` in their order: each row's look-ups land anywhere in the plan.
   constexpr std::int64_t kChunk = 65536;
   constexpr std::size_t kAhead = 4;
-  std::vector<std::future<TLogLines>> made;
+  std::vector<std::future<std::unique_ptr<TStringList>>> made;
   std::int64_t next = from;
   std::size_t oldest = 0;
   const auto start = [&] {
@@ -196,15 +201,16 @@ void TMatchPlan::WriteLog(std::int64_t from, std::int64_t to, TLineSink& lines) 
     const std::int64_t end = std::min(to, first + kChunk);
     next = end;
     made.push_back(StartInParallel([this, first, end] {
-      TLogLines chunk;
-      Log(first, end, chunk);
+      auto chunk = std::make_unique<TStringList>();
+      Log(first, end, *chunk);
       return chunk;
     }));
   };
   while (next < to && made.size() < kAhead) start();
   while (oldest < made.size()) {
-    const TLogLines chunk = made[oldest++].get();
-    chunk.ForEachLine([&](std::string_view line) { lines.Add(line); });
+    // The oldest chunk's lines go out as they are, its memory with them.
+    const std::unique_ptr<TStringList> chunk = made[oldest++].get();
+    lines.AddLines(chunk->Held());
     if (next < to) start();
   }
 }

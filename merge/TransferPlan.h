@@ -62,10 +62,12 @@ class TMatchPlan {
   TRow Row(std::int64_t j) const;
   // The same for row j whose number is known.
   TRow RowOfNumber(std::int32_t number) const;
-  // Weight row j's log line, for j below Handled().
-  void LogRow(const TRow& row, TLogLines& log) const;
+  // Weight row j's log line, for j below Handled(), added to `log` (a
+  // TLogLines or a TLineSink).
+  template <typename Lines>
+  void LogRow(const TRow& row, Lines& log) const;
   // The log lines of weight rows [from, to), all below Handled().
-  void Log(std::int64_t from, std::int64_t to, TLogLines& log) const;
+  void Log(std::int64_t from, std::int64_t to, TLineSink& log) const;
   // The same written to `lines` (each followed by CR LF), made on a few
   // cores in chunks.
   void WriteLog(std::int64_t from, std::int64_t to, TLineSink& lines) const;

@@ -25,6 +25,22 @@ class TLineSink {
     at[line.size() + 1] = '\n';
     LineAdded();
   }
+  // Adds the line `first` + `second`.
+  void Add(std::string_view first, std::string_view second) {
+    char* at = Grow(first.size() + second.size() + 2);
+    if (!first.empty()) std::memcpy(at, first.data(), first.size());
+    at += first.size();
+    if (!second.empty()) std::memcpy(at, second.data(), second.size());
+    at[second.size()] = '\r';
+    at[second.size() + 1] = '\n';
+    LineAdded();
+  }
+  // Whole lines, each with its CR LF, as they are.
+  virtual void AddLines(std::string_view lines) {
+    if (lines.empty()) return;
+    std::memcpy(Grow(lines.size()), lines.data(), lines.size());
+    LineAdded();
+  }
   // Room for a line of `bytes` bytes, its CR LF included, to be filled by
   // the caller before LineAdded().
   char* Grow(std::size_t bytes) { return text_.grow_by(bytes); }
@@ -74,6 +90,7 @@ class TTextFileWriter : public TLineSink {
   // Without Replace(): the target is left untouched and the new file goes.
   ~TTextFileWriter() override;
   void LineAdded() override;
+  void AddLines(std::string_view lines) override { WriteBlock(lines); }
   // Bytes as they are, straight to the file after the lines held.
   void WriteBlock(std::string_view bytes);
   // The lines held written out to the file (not yet synced).
