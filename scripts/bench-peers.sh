@@ -10,6 +10,11 @@
 #       default plain, "python pandas polars duckdb mawk", 1000000,
 #       bench-data, 3 (a relative DATA-FOLDER is taken from the tree's folder)
 #
+# With --peers "" only the floor and the batch run: the batch's line from a
+# million records up is
+#
+#   for n in 1000000 3000000 10000000 30000000; do scripts/bench-peers.sh --peers "" $n DATA 3; done
+#
 # A shape's data is made by build/bin/oxbelt-bench-cycle when it is not in
 # DATA-FOLDER yet. The npm packages are installed into
 # ${XDG_CACHE_HOME:-$HOME/.cache}/oxbelt-peers, the outputs written into a
@@ -37,16 +42,22 @@ lock=/tmp/oxbelt-bench.lock
 batch=$root/build/bin/oxbelt-batch
 bench=$root/build/bin/oxbelt-bench-cycle
 
-# What the peers need.
-scripts/install-packages.sh mawk python3-pandas time
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-  scripts/install-packages.sh nodejs npm
-fi
+# What the peers named need (--peers "" runs the floor and the batch alone).
+named() { [[ " $peers " == *" $1 "* ]]; }
+needs=(time)
+named mawk && needs+=(mawk)
+named pandas && needs+=(python3-pandas)
+scripts/install-packages.sh "${needs[@]}"
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/oxbelt-peers
 mkdir -p "$cache"
-if ! cmp -s bench/peers/package-lock.json "$cache/package-lock.json" || [[ ! -d $cache/node_modules ]]; then
-  cp bench/peers/package.json bench/peers/package-lock.json "$cache/"
-  (cd "$cache" && npm ci --no-audit --no-fund --loglevel=error)
+if named polars || named duckdb; then
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    scripts/install-packages.sh nodejs npm
+  fi
+  if ! cmp -s bench/peers/package-lock.json "$cache/package-lock.json" || [[ ! -d $cache/node_modules ]]; then
+    cp bench/peers/package.json bench/peers/package-lock.json "$cache/"
+    (cd "$cache" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
 fi
 export NODE_PATH=$cache/node_modules
 if [[ ! -x $batch || ! -x $bench ]]; then
