@@ -75,7 +75,6 @@ TMatchPlan::TMatchPlan(const TTable& weights, std::int64_t testRows)
   plain.assign(numbers.size(), false);
   lastRow_.Build(numbers, plain, true);
   recordRow_.assign(lastRow_.Places(), kNone);
-  claimed_.assign((lastRow_.Places() + 63) / 64, 0);
 }
 
 std::int64_t TMatchPlan::Feed(std::string_view sequenceText) {
@@ -96,13 +95,9 @@ std::int64_t TMatchPlan::Feed(std::string_view sequenceText) {
   if (found == kNone) return -1;
   const std::int64_t last = found;
   // Kept by the number's place: records that come in the numbers' order
-  // write one place after another. Whether an earlier record row carries
-  // the number is asked of a bit, which stays in the cache.
+  // write one place after another.
   const std::size_t place = lastRow_.Place(number);
-  std::uint64_t& word = claimed_[place / 64];
-  const std::uint64_t bit = std::uint64_t{1} << (place % 64);
-  if (word & bit) return -1;
-  word |= bit;
+  if (recordRow_[place] != kNone) return -1;  // an earlier record row carries it
   if (n >= static_cast<std::int64_t>(kOddText)) throw std::bad_alloc();
   recordRow_[place] = static_cast<std::uint32_t>(n) | mark;
   if (mark != 0) oddText_[last] = std::string(StripLeadingZeros(sequenceText));

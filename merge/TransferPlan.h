@@ -87,7 +87,6 @@ class TMatchPlan {
   // By a number's place, its first record row less T (with the mark of an
   // odd text), kNone while no record row carries it.
   TPodBuffer<std::uint32_t> recordRow_;
-  TPodBuffer<std::uint64_t> claimed_;  // a bit by the same places: not kNone
   // The texts of the odd record numbers a weight row found, by that row.
   std::unordered_map<std::int64_t, std::string> oddText_;
   std::int64_t fed_ = 0;
