@@ -2,19 +2,12 @@
 
 #include "platform/ReadFile.h"
 #include "toolkit/Errors.h"
-#include "toolkit/InParallel.h"
 #include "toolkit/TextFileReader.h"
 
 TTextFileStream::TTextFileStream(const std::string& fileName, TFileIo& io, std::size_t block)
     : io_(io), block_(block), file_(std::make_unique<platform::TInputFile>()) {
   OpenTextFile(*file_, fileName);
-  for (TPodBuffer<char>& each : blocks_) each.reserve(block_);
-  current_ = 1;
-  StartRead();  // into block 0
-}
-
-TTextFileStream::~TTextFileStream() {
-  if (next_.valid()) next_.wait();
+  bytes_.reserve(block_);
 }
 
 TTextFileStream::TRead TTextFileStream::ReadBlock(char* into) {
@@ -34,16 +27,10 @@ TTextFileStream::TRead TTextFileStream::ReadBlock(char* into) {
   return read;
 }
 
-void TTextFileStream::StartRead() {
-  char* into = blocks_[1 - current_].data();
-  next_ = StartInParallel([this, into] { return ReadBlock(into); });
-}
-
 bool TTextFileStream::NextBlock() {
-  if (atEnd_ || failed_ || !next_.valid()) return false;
-  const TRead read = next_.get();
-  current_ = 1 - current_;
-  pos_ = blocks_[current_].data();
+  if (atEnd_ || failed_) return false;
+  const TRead read = ReadBlock(bytes_.data());
+  pos_ = bytes_.data();
   end_ = pos_ + read.bytes;
   total_ += read.bytes;
   if (read.failed) {
@@ -52,8 +39,6 @@ bool TTextFileStream::NextBlock() {
     atEnd_ = true;
     // A file that changed while it was read is not one file's bytes.
     if (total_ != file_->Size() || !file_->Unchanged()) failed_ = true;
-  } else {
-    StartRead();
   }
   if (failed_) {
     // Only whole lines count: the bytes end after the last line end (a CR

@@ -1,11 +1,9 @@
 #pragma once
 // A text file read line by line as it is read: the reader's lines, line ends
-// and errors (TextFileReader.h), in the memory of two blocks and the longest
-// line, whatever the file's size. While the lines of one block are taken, the
-// next block is read on a second core.
+// and errors (TextFileReader.h), in the memory of a block and the longest
+// line, whatever the file's size.
 
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,13 +15,10 @@ class TTextFileStream {
  public:
   static constexpr std::size_t kBlock = std::size_t{4} << 20;
 
-  // Opens the file as the reader does, raising its errors, and starts
-  // reading it, `block` bytes at a time.
+  // Opens the file as the reader does, raising its errors, to read it
+  // `block` bytes at a time.
   explicit TTextFileStream(const std::string& fileName, TFileIo& io = SystemFileIo(),
                            std::size_t block = kBlock);
-  ~TTextFileStream();
-  TTextFileStream(const TTextFileStream&) = delete;
-  TTextFileStream& operator=(const TTextFileStream&) = delete;
 
   // The next line, without its line end, into `line` (valid until the next
   // call); false after the last. When reading failed part-way, or the file
@@ -38,15 +33,13 @@ class TTextFileStream {
     bool failed = false;  // a read failed
   };
   TRead ReadBlock(char* into);
-  void StartRead();
   // The next block read in; false at the file's end.
   bool NextBlock();
 
   TFileIo& io_;
   std::size_t block_;
   std::unique_ptr<platform::TInputFile> file_;
-  TPodBuffer<char> blocks_[2];
-  int current_ = 0;
+  TPodBuffer<char> bytes_;
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
   std::uint64_t total_ = 0;
@@ -56,5 +49,4 @@ class TTextFileStream {
   bool skipLf_ = false;      // the last block ended in a CR
   std::string carry_;        // a line begun in an earlier block
   bool carryShown_ = false;  // the last line returned was carry_
-  std::future<TRead> next_;  // last: a read in flight ends before the blocks go
 };
