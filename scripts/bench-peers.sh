@@ -160,7 +160,7 @@ for shape in $shapes; do
     done
   done
 
-  inputs=$(($(stat -c %s "$karvon") + $(stat -c %s "$csv")))
+  inputs=$(($(stat -L -c %s "$karvon") + $(stat -L -c %s "$csv")))
   echo
   echo "### \`$shape\`, $records records ($((inputs / 1048576)) MiB of inputs), rounds: $runs"
   echo
