@@ -46,17 +46,6 @@ class TLogLines {
   }
   void Reserve(std::size_t bytes) { bytes_.reserve(bytes_.size() + bytes); }
   std::string_view Text() const { return {bytes_.data(), bytes_.size()}; }
-  // Each line, without its line end, given to `visit` in order; returns
-  // what follows the last line end (nothing, as every line is added whole).
-  template <typename Visit>
-  std::string_view ForEachLine(Visit visit) const {
-    std::string_view rest = Text();
-    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
-      visit(rest.substr(0, end));
-      rest.remove_prefix(end + 1);
-    }
-    return rest;
-  }
   TPodBuffer<char> TakeBytes() {
     count_ = 0;
     return std::move(bytes_);

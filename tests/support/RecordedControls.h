@@ -44,8 +44,11 @@ struct TRecordedControls : TRowCountCheckControls, TTransferControls, TSaveContr
   void SetTransferLamp(TColor c) override { Lamp("lamp2", c); }
   int TransferMode() override { return mode; }
   void AppendLogLines(TLogLines&& lines) override {
-    const std::string_view rest =
-        lines.ForEachLine([&](std::string_view line) { log.emplace_back(line); });
+    std::string_view rest = lines.Text();
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
+      log.emplace_back(rest.substr(0, end));
+      rest.remove_prefix(end + 1);
+    }
     // Every line is whole: a part of one left behind by an error would show.
     if (!rest.empty()) log.push_back("unended: " + std::string(rest));
   }
