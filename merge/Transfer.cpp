@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
-#include <future>
-#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -13,7 +11,6 @@
 #include "records/KarvonFormat.h"
 #include "toolkit/Convert.h"
 #include "toolkit/Errors.h"
-#include "toolkit/InParallel.h"
 #include "toolkit/PodBuffer.h"
 #include "toolkit/Table.h"
 
@@ -99,33 +96,6 @@ void FeedRecords(TMatchPlan& plan, const TTable& records, std::int64_t testRows)
     plan.Feed(records.SubItem(k, kBsorszSubItem));
 }
 
-// The plan, its records fed on a second core while the weights are
-// normalised (which changes neither the weights' numbers nor the records),
-// for the test-row count it was made for; none where the count does not
-// convert or is out of range, so that the transfer meets that error where
-// it always does.
-struct TParallelPlan {
-  std::int64_t testRows = -1;
-  std::unique_ptr<TMatchPlan> plan;
-  std::future<void> fed;
-};
-
-TParallelPlan StartPlanInParallel(const TTable& records, const TTable& weights,
-                                  TTransferControls& controls) {
-  TParallelPlan parallel;
-  std::int32_t testRows = 0;
-  if (weights.Count() == 0 || !TryStrToInt(controls.TestRowsText(), testRows) || testRows < 0 ||
-      testRows >= records.Count()) {
-    return parallel;
-  }
-  parallel.testRows = testRows;
-  parallel.plan = std::make_unique<TMatchPlan>(weights, testRows);
-  TMatchPlan* plan = parallel.plan.get();
-  parallel.fed =
-      StartInParallel([plan, &records, testRows] { FeedRecords(*plan, records, testRows); });
-  return parallel;
-}
-
 // Weight rows [from, to) of the plan, none of them failing, a chunk at a
 // time: their log lines, then their writes.
 void LogAndWrite(const TMatchPlan& plan, TTable& records, const TTable& weights, std::int64_t from,
@@ -150,10 +120,9 @@ void LogAndWrite(const TMatchPlan& plan, TTable& records, const TTable& weights,
 // logged in their order, the first alone as it sets the save name (record
 // row 1 is never written here, so the proposal is the same text after every
 // weight row: set once, where the first row sets it), then its error raised.
-// `weightsRead` as for TMatchPlan::Handled; the plan is taken from
-// `parallel` where it was made there for the same test-row count.
+// `weightsRead` as for TMatchPlan::Handled.
 void TransferByNumber(TTable& records, const TTable& weights, TTransferControls& controls,
-                      bool weightsRead, TParallelPlan parallel) {
+                      bool weightsRead) {
   controls.SetTransferLamp(clYellow);
   const std::int64_t weightRows = weights.Count();
   if (weightRows > 0) {
@@ -162,31 +131,17 @@ void TransferByNumber(TTable& records, const TTable& weights, TTransferControls&
       // The test-row count cannot change while the run goes on, so it is
       // converted once, where the first search converts it.
       const std::int64_t testRows = StrToInt(controls.TestRowsText());
-      // The plan made parallel is used only when it was made for this count,
-      // and is waited for either way before anything writes the records it
-      // reads.
-      const bool parallelFits = parallel.plan && parallel.testRows == testRows;
-      if (parallel.fed.valid()) {
-        if (parallelFits) {
-          parallel.fed.get();
-        } else {
-          parallel.fed.wait();  // unused: its error does not count
-        }
-      }
       if (testRows < 0 || testRows >= records.Count()) RaiseListIndexError(testRows);
-      std::unique_ptr<TMatchPlan> plan = parallelFits ? std::move(parallel.plan) : nullptr;
-      if (!plan) {
-        plan = std::make_unique<TMatchPlan>(weights, testRows);
-        FeedRecords(*plan, records, testRows);
-      }
-      const std::int64_t handled = plan->Handled(weightsRead);
+      TMatchPlan plan(weights, testRows);
+      FeedRecords(plan, records, testRows);
+      const std::int64_t handled = plan.Handled(weightsRead);
       log.Reserve(static_cast<std::size_t>(handled) * 16);
       if (handled > 0) {
-        LogAndWrite(*plan, records, weights, 0, 1, log);
+        LogAndWrite(plan, records, weights, 0, 1, log);
         controls.SetSaveName(ProposedSaveName(records));
-        LogAndWrite(*plan, records, weights, 1, handled, log);
+        LogAndWrite(plan, records, weights, 1, handled, log);
       }
-      plan->RaiseAfterHandled(weightsRead);
+      plan.RaiseAfterHandled(weightsRead);
     });
   }
   controls.SetTransferLamp(clGreen);
@@ -195,7 +150,7 @@ void TransferByNumber(TTable& records, const TTable& weights, TTransferControls&
 }  // namespace
 
 void MatchedTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
-  TransferByNumber(records, weights, controls, false, {});
+  TransferByNumber(records, weights, controls, false);
 }
 
 void PositionalTransfer(TTable& records, const TTable& weights, TTransferControls& controls) {
@@ -232,13 +187,9 @@ void RunTransfer(TTable& records, TTable& weights, TTransferControls& controls) 
       controls.ShowMessage(kNoWeightColumnMessage);
       return;
   }
-  TParallelPlan plan;
-  if (controls.TransferMode() == 0) plan = StartPlanInParallel(records, weights, controls);
-  NormaliseWeights(weights, controls);  // should it raise, the plan is waited for first
+  NormaliseWeights(weights, controls);
   // The normalisation has read every row's weight: none is without it.
-  if (controls.TransferMode() == 0) {
-    TransferByNumber(records, weights, controls, true, std::move(plan));
-  }
+  if (controls.TransferMode() == 0) TransferByNumber(records, weights, controls, true);
   if (controls.TransferMode() == 1) PositionalTransfer(records, weights, controls);
   controls.EnableSave();
 }

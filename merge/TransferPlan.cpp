@@ -82,15 +82,13 @@ std::int64_t TMatchPlan::Feed(std::string_view sequenceText) {
   const std::int64_t n = fed_++;
   std::int32_t number = 0;
   std::uint32_t mark = 0;
-  if (!PositiveDigits(sequenceText, number)) {
-    const std::string_view text = StripLeadingZeros(sequenceText);
-    if (!TryStrToInt(text, number)) {
-      failingRow_ = testRows_ + n;
-      failingText_ = text;
-      return -1;
-    }
-    if (!IsPlainDecimal(text)) mark = kOddText;
+  const std::string_view text = StripLeadingZeros(sequenceText);
+  if (!TryStrToInt(text, number)) {
+    failingRow_ = testRows_ + n;
+    failingText_ = text;
+    return -1;
   }
+  if (!IsPlainDecimal(text)) mark = kOddText;
   const std::uint32_t found = lastRow_.Find(number);
   if (found == kNone) return -1;
   const std::int64_t last = found;

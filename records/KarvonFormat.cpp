@@ -191,24 +191,9 @@ std::size_t JoinedSize(const TRecordTexts& texts) {
   return size;
 }
 
-// Copies a short text with a few fixed-size moves instead of a call.
 inline char* CopyText(char* out, std::string_view text) {
-  const char* in = text.data();
-  const std::size_t n = text.size();
-  if (n >= 8 && n <= 16) {
-    std::memcpy(out, in, 8);
-    std::memcpy(out + n - 8, in + n - 8, 8);
-  } else if (n >= 4 && n < 8) {
-    std::memcpy(out, in, 4);
-    std::memcpy(out + n - 4, in + n - 4, 4);
-  } else if (n > 0 && n < 4) {
-    out[0] = in[0];
-    out[n / 2] = in[n / 2];
-    out[n - 1] = in[n - 1];
-  } else if (n > 16) {
-    std::memcpy(out, in, n);
-  }
-  return out + n;
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 template <int kTabs>

@@ -15,7 +15,7 @@
 # batch: for each variant in turn, the floor with fsync, the batch as it is
 #   and the batch without, in an order that alternates by round, under one
 #   hold of the lock; the batch's wall time from start to exit.
-# window: the build as it is and then each variant, one
+# window: an untimed run, then the build as it is and each variant, one
 #   `oxbelt-bench-cycle --shape SHAPE RECORDS DATA-FOLDER 2` a hold of the
 #   lock; the window's matched cycle, the best of its two.
 # At the end, for each variant: the median without (with) in seconds, the
@@ -105,6 +105,9 @@ for round in $(seq 1 "$rounds"); do
     done
   else
     asis=$(build asis)
+    # A round begins with a run that is not counted: the first run after
+    # others of another size loads the Karvon file cold.
+    flock "$lock" "$asis/oxbelt-bench-cycle" --shape "$shape" "$records" "$data" 1 >/dev/null
     # shellcheck disable=SC2016 # the inner shell expands its own variables
     seconds=$(flock "$lock" bash -c 'window_once "$1"' _ "$asis")
     for variant in "$@"; do echo "$round $variant with $seconds"; done | tee -a "$work/times" >&2

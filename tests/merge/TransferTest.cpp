@@ -189,44 +189,8 @@ TEST(Transfer, ColumnChoiceSetsWeightColumn) {
   }
 }
 
-// The records' index is made beside the normalisation for the test-row
-// count read first; should the count read when the transfer starts differ,
-// that index is waited for and not used: the run searches from the count it
-// read, and nothing reads the records while they are written.
-TEST(MatchedTransfer, TestRowCountThatChangesMeanwhileIsTakenWhenTheSearchStarts) {
-  struct TChangingCount : TRecordedControls {
-    std::vector<std::string> counts{"0", "1"};
-    std::string TestRowsText() override {
-      const std::string count = counts.front();
-      if (counts.size() > 1) counts.erase(counts.begin());
-      return count;
-    }
-  };
-  // Numbers and weights of nine bytes, kept in the tables' own storage, so
-  // that the writes grow the storage the index reads.
-  std::vector<std::string> numbers;
-  std::vector<std::pair<std::string, std::string>> rows;
-  Strings log, written{"w0"};
-  for (int i = 1; i <= 200; ++i) {
-    char number[10];
-    std::snprintf(number, sizeof number, "%09d", i);
-    numbers.emplace_back(number);
-    rows.push_back({std::to_string(i), "1234567" + std::to_string(10 + i % 90)});
-    log.push_back(i == 1 ? "1->nincs min. adat" : std::to_string(i) + "->" + std::to_string(i));
-    if (i > 1) written.push_back(rows.back().second);
-  }
-  TTable records, weights;
-  AddRecords(records, numbers);
-  AddWeights(weights, rows);
-  TChangingCount state;
-  ASSERT_EQ(RunAndReport(records, weights, state), "");
-  EXPECT_EQ(state.log, log);
-  EXPECT_EQ(Weights(records), written);
-}
-
-// Also while the records' index is being made beside the normalisation
-// (a test-row count that the transfer could use): the records stay as they
-// were.
+// With a test-row count the transfer could use, and with one it could not:
+// the records stay as they were.
 TEST(Normalisation, EmptyCsvLineStopsWithAListIndexError) {
   for (const char* testRows : {"10", "1"}) {
     TTable records, weights;
