@@ -44,7 +44,7 @@ build() {
   if [[ ! -x $bins/oxbelt-bench-cycle ]]; then
     local src=$cache/$commit/src-$variant
     rm -rf "$src" && mkdir -p "$src" "$bins"
-    git archive HEAD | tar -x -C "$src"
+    git archive "$commit" | tar -x -C "$src"
     if [[ $variant != asis ]]; then
       local name
       IFS=+ read -ra names <<<"$variant"
