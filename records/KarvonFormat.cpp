@@ -191,28 +191,14 @@ std::size_t JoinedSize(const TRecordTexts& texts) {
   return size;
 }
 
-inline char* CopyText(char* out, std::string_view text) {
-  if (!text.empty()) std::memcpy(out, text.data(), text.size());
-  return out + text.size();
-}
-
-template <int kTabs>
-inline char* Tabs(char* out) {
-  for (int t = 0; t < kTabs; ++t) out[t] = '\t';
-  return out + kTabs;
-}
-
-// One step per field, unrolled, so that each field's copy and tab run are
-// code of their own.
-template <std::size_t... kFields>
-inline char* JoinFields(const TRecordTexts& texts, char* out, std::index_sequence<kFields...>) {
-  ((out = Tabs<kKarvonFields[kFields].tabsAfter>(CopyText(out, texts[kFields]))), ...);
-  return out;
-}
-
 // Writes the joined line; `out` has room for JoinedSize() bytes.
 void JoinTexts(const TRecordTexts& texts, char* out) {
-  JoinFields(texts, out, std::make_index_sequence<kKarvonFieldCount>());
+  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
+    const std::string_view text = texts[f];
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    for (int t = 0; t < kKarvonFields[f].tabsAfter; ++t) *out++ = '\t';
+  }
 }
 
 }  // namespace
