@@ -5,10 +5,10 @@
 
 namespace platform {
 
-// The indexes of the lowest and the highest set bit; `bits` is not 0.
-inline int FirstSetBit64(std::uint64_t bits) {
+// The index of the lowest set bit; `bits` is not 0.
+inline int FirstSetBit(std::uint32_t bits) {
 #if defined(__GNUC__) || defined(__clang__)
-  return __builtin_ctzll(bits);
+  return __builtin_ctz(bits);
 #else
   int index = 0;
   while ((bits & 1u) == 0) {
@@ -18,16 +18,6 @@ inline int FirstSetBit64(std::uint64_t bits) {
   return index;
 #endif
 }
-inline int LastSetBit64(std::uint64_t bits) {
-#if defined(__GNUC__) || defined(__clang__)
-  return 63 - __builtin_clzll(bits);
-#else
-  int index = 0;
-  while (bits >>= 1) ++index;
-  return index;
-#endif
-}
-inline int FirstSetBit(std::uint32_t bits) { return FirstSetBit64(bits); }
 
 // A hint that `address` is about to be written.
 inline void PrefetchForWrite(const void* address) {

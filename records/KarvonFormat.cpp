@@ -49,92 +49,6 @@ constexpr std::size_t TabsPerLine() {
 constexpr std::size_t kTabsPerLine = TabsPerLine();
 static_assert(kTabsPerLine == 40, "a merged-file line holds 40 tabs");
 
-// ---- a line cut into all its fields at once
-//
-// Every byte the fields reach is marked kept or trimmed (IsTrimmedByte) at
-// once, and a trimmed field is then the bytes from its first kept byte to its
-// last: the same texts as CutKarvonField's.
-
-constexpr std::size_t Reach() {
-  std::size_t reach = 0;
-  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) {
-    const TColumnCut cut = KarvonColumnCut(f);
-    reach = std::max(reach, cut.start + cut.length);
-  }
-  return reach;
-}
-constexpr std::size_t kReach = Reach();
-constexpr std::size_t kChunk = 16;
-constexpr std::size_t kWholeChunks = kReach / kChunk;
-constexpr std::size_t kMarkedBytes = (kReach + kChunk - 1) / kChunk * kChunk;
-
-// A line's bytes up to the fields' reach, each marked kept or trimmed: bit
-// i of `kept` is set where byte i is kept by Trim. Bytes past the line's
-// end are marked trimmed.
-struct TMarkedLine {
-  std::uint64_t kept[(kMarkedBytes + 63) / 64];
-  std::string_view line;
-  char padded[kMarkedBytes];  // the bytes marked where the line is short of them
-};
-
-// The kept bytes of 16 bytes, one bit each.
-inline std::uint64_t KeptBits(const char* bytes) {
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < kChunk; ++i) {
-    if (!IsTrimmedByte(bytes[i])) bits |= std::uint64_t{1} << i;
-  }
-  return bits;
-}
-
-void MarkLine(std::string_view line, TMarkedLine& marked) {
-  marked.line = line;
-  const char* from = line.data();
-  std::size_t wholeChunks = kWholeChunks;
-  if (line.size() < kReach) {
-    // Spaces past the end: trimmed, as bytes a field is cut short of.
-    std::memset(marked.padded, ' ', sizeof marked.padded);
-    if (!line.empty()) std::memcpy(marked.padded, line.data(), line.size());
-    from = marked.padded;
-    wholeChunks = kMarkedBytes / kChunk;
-  } else if (kMarkedBytes > kReach) {
-    // The last chunk reaches past the fields: only their bytes are read.
-    std::memset(marked.padded + kWholeChunks * kChunk, ' ', kChunk);
-    std::memcpy(marked.padded + kWholeChunks * kChunk, from + kWholeChunks * kChunk,
-                kReach - kWholeChunks * kChunk);
-  }
-  for (std::uint64_t& word : marked.kept) word = 0;
-  for (std::size_t c = 0; c < kMarkedBytes / kChunk; ++c) {
-    const char* chunk = c < wholeChunks ? from + c * kChunk : marked.padded + c * kChunk;
-    marked.kept[c * kChunk / 64] |= KeptBits(chunk) << (c * kChunk % 64);
-  }
-}
-
-template <std::size_t kField>
-inline std::string_view MarkedField(const TMarkedLine& marked) {
-  constexpr TColumnCut cut = KarvonColumnCut(kField);
-  if constexpr (!cut.trimmed) {
-    return CutKarvonField(marked.line, kField);
-  } else {
-    static_assert(cut.length > 0 && cut.length < 64, "a field's marks fit a word");
-    constexpr std::size_t word = cut.start / 64;
-    constexpr std::size_t shift = cut.start % 64;
-    std::uint64_t bits = marked.kept[word] >> shift;
-    if constexpr (shift + cut.length > 64) bits |= marked.kept[word + 1] << (64 - shift);
-    bits &= (std::uint64_t{1} << cut.length) - 1;
-    if (bits == 0) return {};
-    // Kept bytes are the line's own: the marks past its end are trimmed.
-    const int first = platform::FirstSetBit64(bits);
-    const int last = platform::LastSetBit64(bits);
-    return {marked.line.data() + cut.start + first, static_cast<std::size_t>(last - first + 1)};
-  }
-}
-
-template <std::size_t... kFields>
-inline void MarkedFields(const TMarkedLine& marked, std::string_view* fields,
-                         std::index_sequence<kFields...>) {
-  ((fields[kFields] = MarkedField<kFields>(marked)), ...);
-}
-
 class TKarvonCut final : public TRowCut {
  public:
   bool Cell(std::string_view line, std::size_t cell, std::string_view& text) const override {
@@ -143,11 +57,8 @@ class TKarvonCut final : public TRowCut {
     return true;
   }
   std::size_t Cells(std::string_view line, std::string_view* out, std::size_t max) const override {
-    if (max >= kKarvonFieldCount) {
-      CutKarvonLine(line, out);
-    } else {
-      for (std::size_t f = 0; f < max; ++f) out[f] = CutKarvonField(line, f);
-    }
+    for (std::size_t f = 0; f < std::min<std::size_t>(max, kKarvonFieldCount); ++f)
+      out[f] = CutKarvonField(line, f);
     return kKarvonFieldCount;
   }
   std::size_t CellsOfEveryRow() const override { return kKarvonFieldCount; }
@@ -156,9 +67,7 @@ class TKarvonCut final : public TRowCut {
 }  // namespace
 
 void CutKarvonLine(std::string_view line, std::string_view* fields) {
-  TMarkedLine marked;
-  MarkLine(line, marked);
-  MarkedFields(marked, fields, std::make_index_sequence<kKarvonFieldCount>());
+  for (std::size_t f = 0; f < kKarvonFieldCount; ++f) fields[f] = CutKarvonField(line, f);
 }
 
 const TRowCut& KarvonCut() {

@@ -91,8 +91,8 @@ constexpr int kSulySubItem = SubItemOf(kFieldSuly);
 // points into `line`.
 std::string_view CutKarvonField(std::string_view line, std::size_t field);
 
-// The whole line cut at once into its 22 fields (field 1 at fields[0]), the
-// same texts as CutKarvonField gives one by one.
+// The line cut into its 22 fields (field 1 at fields[0]), each as
+// CutKarvonField gives it.
 void CutKarvonLine(std::string_view line, std::string_view* fields);
 
 // A record's 22 texts (field 1 first), as cut or as the record table holds
