@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "records/KarvonFormat.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FileWriter.h"
+#include "toolkit/InParallel.h"
 #include "toolkit/ProgramFolder.h"
 #include "toolkit/Table.h"
 
@@ -99,14 +101,23 @@ void Finish(TTextFileWriter& file, TSaveSteps& steps) {
 void WriteAndReplace(const std::function<void(TTextFileWriter&)>& writeMerged,
                      const std::function<void(TLineSink&)>& writeLog, const TJournal& journal,
                      TSavePair& pair, TFileIo& io, TSaveSteps& steps, const TSaveOptions& options) {
+  // While the merged file's last bytes reach the disk, the log is written.
   TTextFileWriter mergedFile(pair.merged.folder, pair.merged.name, journal.merged.temporary,
                              pair.merged.Path(), io);
   writeMerged(mergedFile);
-  Finish(mergedFile, steps);
-  TTextFileWriter logFile(pair.log.folder, pair.log.name, journal.log.temporary, pair.log.Path(),
-                          io);
-  writeLog(logFile);
-  Finish(logFile, steps);
+  mergedFile.Flush();
+  auto mergedOnDisk = StartInParallel([&] { Finish(mergedFile, steps); });
+  std::optional<TTextFileWriter> logFile;
+  std::exception_ptr logError;
+  try {
+    logFile.emplace(pair.log.folder, pair.log.name, journal.log.temporary, pair.log.Path(), io);
+    writeLog(*logFile);
+    Finish(*logFile, steps);
+  } catch (...) {
+    logError = std::current_exception();
+  }
+  mergedOnDisk.get();  // the merged file's error comes first
+  if (logError) std::rethrow_exception(logError);
   if (options.beforeReplacing) options.beforeReplacing();
 
   // Each file replaced keeps a second name, or where the file system has
@@ -123,7 +134,7 @@ void WriteAndReplace(const std::function<void(TTextFileWriter&)>& writeMerged,
     }
   });
   SyncPair(pair, steps);  // the kept names on disk before anything is replaced
-  for (TTextFileWriter* file : {&mergedFile, &logFile}) {
+  for (TTextFileWriter* file : {&mergedFile, &*logFile}) {
     WriteStep(steps, TStep::kReplace, file->Path(), [] { return platform::TStatus(); });
     file->Replace();
   }

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -223,24 +225,36 @@ TEST_F(SaveTest, TemporariesAreOwnerOnlyUntilWhole) {
 #endif
   class TModes : public TSaveSteps {
    public:
-    // Each file reaches its finish whole but still under its temporary name:
-    // the mode then is that of a temporary being written.
-    platform::TStatus Before(TStep step, const std::string& path) override {
+    explicit TModes(std::string folder) : folder_(std::move(folder)) {}
+    // Both files reach their finish (on two threads) before either is
+    // finished: the modes are those of two temporaries being written.
+    platform::TStatus Before(TStep step, const std::string&) override {
       if (step != TStep::kFinish) return {};
-      const std::string folder = path.substr(0, path.find_last_of('/'));
-      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        struct stat status {};
-        if (IsTemporaryName(name) && ::lstat(entry.path().c_str(), &status) == 0) {
-          modes.insert(status.st_mode & 07777);
-          temporaries.insert(name);
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (++waiting_ < 2) {
+        bothThere_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ == 2; });
+        return {};
+      }
+      bothThere_.notify_all();
+      for (const char* sub : {"Osszefuzott", "log"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder_ + sub)) {
+          const std::string name = entry.path().filename().string();
+          struct stat status {};
+          if (IsTemporaryName(name) && ::lstat(entry.path().c_str(), &status) == 0) {
+            modes.insert(status.st_mode & 07777);
+          }
         }
       }
       return {};
     }
     std::set<mode_t> modes;
-    std::set<std::string> temporaries;
-  } modes;
+
+   private:
+    std::string folder_;
+    std::mutex mutex_;
+    std::condition_variable bothThere_;
+    int waiting_ = 0;
+  } modes(folder);
   ASSERT_EQ(::chmod((folder + "Osszefuzott").c_str(), 0777), 0);
   ASSERT_EQ(::chmod((folder + "log").c_str(), 0777), 0);
   state.saveName = "open.txt";
@@ -250,7 +264,6 @@ TEST_F(SaveTest, TemporariesAreOwnerOnlyUntilWhole) {
   const std::string error = Save(options);
   ::umask(previous);
   ASSERT_EQ(error, "");
-  EXPECT_EQ(modes.temporaries.size(), 2u) << "each file's temporary seen at its finish";
   EXPECT_EQ(modes.modes, std::set<mode_t>{0600});
   for (const std::string& path : {Merged("open.txt"), Log("open.txt.log")}) {
     struct stat status {};
