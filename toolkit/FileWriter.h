@@ -18,15 +18,8 @@
 class TLineSink {
  public:
   virtual ~TLineSink() = default;
-  void Add(std::string_view line) {
-    char* at = Grow(line.size() + 2);
-    if (!line.empty()) std::memcpy(at, line.data(), line.size());
-    at[line.size()] = '\r';
-    at[line.size() + 1] = '\n';
-    LineAdded();
-  }
   // Adds the line `first` + `second`.
-  void Add(std::string_view first, std::string_view second) {
+  void Add(std::string_view first, std::string_view second = {}) {
     char* at = Grow(first.size() + second.size() + 2);
     if (!first.empty()) std::memcpy(at, first.data(), first.size());
     at += first.size();

@@ -342,23 +342,36 @@ TEST_F(SaveTest, OnlyTheFoldersWritersCanTakeItsLock) {
   EXPECT_EQ(WEXITSTATUS(status), 5) << "0: the outsider took the lock";
 }
 
+// Why a journal cannot be planted here as another user's, or "" where it
+// can: the owner rules need the system's owners and root to forge them.
+std::string WhyNoPlanting() {
+#if OXBELT_PLATFORM_PORTABLE
+  return "the portable layer reads no owners";
+#else
+  return ::geteuid() == 0 ? "" : "needs root to plant a journal as another user";
+#endif
+}
+
+// `bytes` at `path`, a file of user 65534.
+void PlantAsAnotherUser(const std::string& path, const std::string& bytes) {
+  PutBytes(path, bytes);
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+}
+
 // A hot journal that a writer of the merged folder planted, well formed,
 // naming another pair's files as new ones (before, the next save removed
 // them, in a log folder the planter may not write too, and said nothing):
 // the pair stays, and the save goes on. The recovery removes a new file
 // only where the journal's owner owns it.
 TEST_F(SaveTest, APlantedHotJournalRemovesNoOtherPair) {
-#if OXBELT_PLATFORM_PORTABLE
-  GTEST_SKIP() << "the portable layer reads no owners";
-#endif
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a journal as another user";
+  if (const std::string why = WhyNoPlanting(); !why.empty()) GTEST_SKIP() << why;
   state.saveName = "x.txt";
   ASSERT_EQ(Save(), "");
   const std::string journal = folder + "Osszefuzott/" + kJournalName;
-  PutBytes(journal,
-           "oxbelt-journal 2\nhot\nx.txt\n.oxbelt-aaaaaa\n.oxbelt-bbbbbb\nnew\n"
-           "x.txt.log\n.oxbelt-cccccc\n.oxbelt-dddddd\nnew\nend\n");
-  ASSERT_EQ(::chown(journal.c_str(), 65534, 65534), 0);
+  ASSERT_NO_FATAL_FAILURE(
+      PlantAsAnotherUser(journal,
+                         "oxbelt-journal 2\nhot\nx.txt\n.oxbelt-aaaaaa\n.oxbelt-bbbbbb\nnew\n"
+                         "x.txt.log\n.oxbelt-cccccc\n.oxbelt-dddddd\nnew\nend\n"));
   state.saveName = "q.txt";
   EXPECT_EQ(Save(), "");
   EXPECT_EQ(Entries("Osszefuzott"),
@@ -373,20 +386,16 @@ TEST_F(SaveTest, APlantedHotJournalRemovesNoOtherPair) {
 // folder anyone may write keeps the planter from doing, and said it had
 // saved): not acted on, the pair untouched, the journal named.
 TEST_F(SaveTest, APlantedHotJournalPutsNothingOverAnotherPair) {
-#if OXBELT_PLATFORM_PORTABLE
-  GTEST_SKIP() << "the portable layer reads no owners";
-#endif
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a journal as another user";
+  if (const std::string why = WhyNoPlanting(); !why.empty()) GTEST_SKIP() << why;
   state.saveName = "x.txt";
   ASSERT_EQ(Save(), "");
   const std::string merged = FileBytes(Merged("x.txt"));
   const std::string journal = Merged(kJournalName);
-  PutBytes(journal,
-           "oxbelt-journal 2\nhot\nx.txt\n.oxbelt-aaaaaa\n.oxbelt-bbbbbb\nstood\n"
-           "x.txt.log\n.oxbelt-cccccc\n.oxbelt-dddddd\nnew\nend\n");
-  PutBytes(Merged(".oxbelt-bbbbbb"), "planted");
-  for (const std::string& planted : {journal, Merged(".oxbelt-bbbbbb")})
-    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+  ASSERT_NO_FATAL_FAILURE(
+      PlantAsAnotherUser(journal,
+                         "oxbelt-journal 2\nhot\nx.txt\n.oxbelt-aaaaaa\n.oxbelt-bbbbbb\nstood\n"
+                         "x.txt.log\n.oxbelt-cccccc\n.oxbelt-dddddd\nnew\nend\n"));
+  ASSERT_NO_FATAL_FAILURE(PlantAsAnotherUser(Merged(".oxbelt-bbbbbb"), "planted"));
   state.saveName = "q.txt";
   EXPECT_EQ(Save(), "Unable to create file \"" + journal +
                         "\": Ez nem a program mentési naplója, ezért a program nem nyúl hozzá. "
