@@ -506,15 +506,10 @@ std::int64_t WriteWeights(const QString& path, const TShapeRules& rules,
 
 std::string LookUpOf(const std::vector<std::int32_t>& numbers) {
   TPodBuffer<std::int32_t> values;
-  TPodBuffer<bool> odd;
   values.reserve(numbers.size());
-  odd.reserve(numbers.size());
-  for (const std::int32_t n : numbers) {
-    values.push_back(n);
-    odd.push_back(false);
-  }
+  for (const std::int32_t n : numbers) values.push_back(n);
   TFirstRowBySequence index;
-  index.Build(values, odd);
+  index.Build(values);
   return index.Dense() ? "array" : "map";
 }
 

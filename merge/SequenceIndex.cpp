@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-void TFirstRowBySequence::Build(const TPodBuffer<std::int32_t>& numbers,
-                                const TPodBuffer<bool>& oddText, bool last) {
+void TFirstRowBySequence::Build(const TPodBuffer<std::int32_t>& numbers, bool last) {
   if (numbers.empty()) return;
   std::int64_t low = numbers[0], high = numbers[0];
   for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -32,7 +31,7 @@ void TFirstRowBySequence::Build(const TPodBuffer<std::int32_t>& numbers,
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     if (i + kAhead < numbers.size()) WillFind(numbers[i + kAhead]);
     std::uint32_t& slot = Slot(numbers[i]);
-    if (slot == kNone || last) slot = static_cast<std::uint32_t>(i) | (oddText[i] ? kOddText : 0);
+    if (slot == kNone || last) slot = static_cast<std::uint32_t>(i);
   }
 }
 

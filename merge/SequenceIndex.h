@@ -12,17 +12,13 @@
 class TFirstRowBySequence {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  // A row whose stripped text is not the plain decimal text of its number
-  // ("+42", " 42") is marked, so the log shows its text as it stands.
-  static constexpr std::uint32_t kOddText = 0x80000000u;
-  // Rows from this many on cannot be told apart from the mark.
-  static constexpr std::int64_t kMostRows = kOddText;
+  // Rows from this many on cannot be told apart from kNone.
+  static constexpr std::int64_t kMostRows = kNone;
 
-  // `numbers[i]` is the number of row i; `oddText[i]` marks its text.
-  // `last`: each number's last row is kept instead of its first.
-  void Build(const TPodBuffer<std::int32_t>& numbers, const TPodBuffer<bool>& oddText,
-             bool last = false);
-  // The first row of `number` with its mark, or kNone.
+  // `numbers[i]` is the number of row i. `last`: each number's last row is
+  // kept instead of its first.
+  void Build(const TPodBuffer<std::int32_t>& numbers, bool last = false);
+  // The first row of `number`, or kNone.
   std::uint32_t Find(std::int32_t number) const {
     if (rows_.empty() && slots_.empty()) return kNone;
     if (dense_) {

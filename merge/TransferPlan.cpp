@@ -43,7 +43,9 @@ inline bool PositiveDigits(std::string_view text, std::int32_t& value) {
 }
 
 constexpr std::uint32_t kNone = TFirstRowBySequence::kNone;
-constexpr std::uint32_t kOddText = TFirstRowBySequence::kOddText;
+// A record row whose stripped sequence text is not the plain decimal text of
+// its number ("+42", " 42") is marked, so the log shows its text as it stands.
+constexpr std::uint32_t kOddText = 0x80000000u;
 
 }  // namespace
 
@@ -71,9 +73,7 @@ TMatchPlan::TMatchPlan(const TTable& weights, std::int64_t testRows)
     }
   }
   numbers.resize(static_cast<std::size_t>(converted_));
-  TPodBuffer<bool> plain;
-  plain.assign(numbers.size(), false);
-  lastRow_.Build(numbers, plain, true);
+  lastRow_.Build(numbers, true);
   recordRow_.assign(lastRow_.Places(), kNone);
 }
 

@@ -8,25 +8,19 @@
 
 namespace {
 
-TFirstRowBySequence Index(const std::vector<std::int32_t>& numbers,
-                          const std::vector<bool>& odd = {}) {
+TFirstRowBySequence Index(const std::vector<std::int32_t>& numbers, bool last = false) {
   TPodBuffer<std::int32_t> values;
-  TPodBuffer<bool> marks;
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    values.push_back(numbers[i]);
-    marks.push_back(i < odd.size() && odd[i]);
-  }
+  for (const std::int32_t n : numbers) values.push_back(n);
   TFirstRowBySequence index;
-  index.Build(values, marks);
+  index.Build(values, last);
   return index;
 }
 
 constexpr std::uint32_t kNone = TFirstRowBySequence::kNone;
-constexpr std::uint32_t kOdd = TFirstRowBySequence::kOddText;
 
-// Both forms give each number's first row, its mark, and kNone for a number
-// that no row carries; the range decides the form.
-TEST(SequenceIndex, FirstRowOfEachNumberInBothForms) {
+// Both forms give each number's first row (or its last, where asked), and
+// kNone for a number that no row carries; the range decides the form.
+TEST(SequenceIndex, FirstOrLastRowOfEachNumberInBothForms) {
   const struct {
     const char* what;
     std::vector<std::int32_t> numbers;
@@ -37,16 +31,20 @@ TEST(SequenceIndex, FirstRowOfEachNumberInBothForms) {
       {"the 32-bit limits", {INT_MIN, INT_MAX, INT_MIN, 0}, false},
   };
   for (const auto& form : forms) {
-    const TFirstRowBySequence index = Index(form.numbers, {false, true});
-    EXPECT_EQ(index.Dense(), form.dense) << form.what;
-    for (std::size_t i = 0; i < form.numbers.size(); ++i) {
-      std::uint32_t first = 0;
-      while (form.numbers[first] != form.numbers[i]) ++first;
-      const std::uint32_t expected = first | (first == 1 ? kOdd : 0);
-      EXPECT_EQ(index.Find(form.numbers[i]), expected) << form.what << ", row " << i;
-    }
-    for (const std::int32_t absent : {2, 8, -1, 999999, INT_MIN + 1, INT_MAX - 1}) {
-      EXPECT_EQ(index.Find(absent), kNone) << form.what << ", " << absent;
+    for (const bool last : {false, true}) {
+      const TFirstRowBySequence index = Index(form.numbers, last);
+      EXPECT_EQ(index.Dense(), form.dense) << form.what;
+      for (std::size_t i = 0; i < form.numbers.size(); ++i) {
+        std::uint32_t expected = kNone;
+        for (std::uint32_t row = 0; row < form.numbers.size(); ++row) {
+          if (form.numbers[row] == form.numbers[i] && (expected == kNone || last)) expected = row;
+        }
+        EXPECT_EQ(index.Find(form.numbers[i]), expected)
+            << form.what << ", row " << i << (last ? ", last" : ", first");
+      }
+      for (const std::int32_t absent : {2, 8, -1, 999999, INT_MIN + 1, INT_MAX - 1}) {
+        EXPECT_EQ(index.Find(absent), kNone) << form.what << ", " << absent;
+      }
     }
   }
   EXPECT_EQ(Index({}).Find(0), kNone) << "no rows";
