@@ -87,6 +87,7 @@ TMemo::TPos TMemo::Clamp(TPos pos) const {
 void TMemo::clear() {
   const std::int64_t before = QAccessible::isActive() ? CharacterCount() : 0;
   lines_.Reset();
+  std::vector<std::int64_t>().swap(lineStarts_);  // its memory too, as the lines'
   cursor_ = anchor_ = TPos{};
   preedit_.clear();
   ResetHistory();

@@ -36,7 +36,7 @@ class TMemo : public QAbstractScrollArea {
 
   // The memo's lines, as the toolkit's memo offers them. Setting them by
   // program (clear, append, set) starts a new undo history.
-  void clear();
+  void clear();  // gives back the memory of the lines it held
   // Appends lines, each ended by '\n' in `text`, in one go, after the last line.
   void AppendLines(std::string_view text);
   // The same, keeping the block's bytes where they are when the memo is empty.

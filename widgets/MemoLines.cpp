@@ -100,7 +100,7 @@ bool IsPlainAscii(std::string_view bytes) {
 
 void TMemoLines::Reset() {
   bytes_.release();
-  ranges_.clear();
+  ranges_.release();
   ranges_.push_back({0, 0});
   liveBytes_ = 0;
   maxLength_ = 0;

@@ -51,7 +51,7 @@ class TMemoLines {
     }
     return {bytes_.data() + range.Offset(), range.Length()};
   }
-  // One empty line.
+  // One empty line; the memory of the lines before is given back.
   void Reset();
   // Lines separated by '\n' in `text`, after the last line.
   void Append(std::string_view text);

@@ -6,11 +6,18 @@
 #include <QAccessible>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <vector>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 #include "support/MemoBytes.h"
 #include "support/QtPrint.h"
 #include "support/ScreenReader.h"
+#include "toolkit/PodBuffer.h"
 #include "widgets/Memo.h"
 
 namespace {
@@ -111,6 +118,37 @@ TEST_F(Accessible, LinesAreReplacedAndTheReaderIsTold) {
       [](const TScreenReader::TEvent& e) { return e.type == QAccessible::TextInserted; });
   EXPECT_EQ(inserted->text, QStringLiteral("o"));
   EXPECT_EQ(reader.Count(QAccessible::TextInserted, &memo), 2) << "one for each key";
+}
+
+// A cleared log gives back the memory of its lines and of the offsets the
+// reader's questions made, as a log of ten million lines would otherwise
+// keep a hundred MiB after the save. Read off the resident size on Linux,
+// without a sanitizer (which keeps freed memory for itself).
+TEST_F(Accessible, ClearedMemoGivesBackItsMemory) {
+#if !defined(__linux__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the resident size is read on Linux, without a sanitizer";
+#else
+  const auto residentBytes = [] {
+    long pages = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    if (statm != nullptr) std::fclose(statm);
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  };
+  const double before = residentBytes();
+  constexpr std::size_t kLines = 4000000;
+  TPodBuffer<char> log;
+  for (std::size_t i = 0; i < kLines; ++i) std::memcpy(log.grow_by(8), "12->12,\n", 8);
+  memo.AppendLines(std::move(log));
+  ASSERT_EQ(Text()->characterCount(), static_cast<int>(kLines * 8 - 1));
+  reader.events.clear();  // the inserted text it kept
+  const double held = residentBytes();
+  ASSERT_GT(held - before, 3.0 * kLines * 8) << "the bytes, their ranges and the offsets";
+  memo.clear();
+  EXPECT_EQ(Text()->characterCount(), 0);
+  EXPECT_LT(residentBytes() - before, 0.1 * (held - before))
+      << "held " << (held - before) / 1048576 << " MiB more than before";
+#endif
 }
 
 }  // namespace
