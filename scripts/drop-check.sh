@@ -10,6 +10,7 @@
 #   scripts/drop-check.sh [PNG]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/xvfb.sh
 out=${1:-build/drop-check.png}
 scripts/setup.sh >/dev/null
 scripts/install-packages.sh xvfb xdotool imagemagick x11-utils
@@ -19,15 +20,12 @@ cp examples/karvon-minta.txt examples/sulyok-minta.csv "$scratch"
 xvfb=
 program=
 cleanup() {
-  [[ -n $program ]] && kill "$program" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb"
+  [[ -z $program ]] || kill "$program" 2>/dev/null || true
+  [[ -z $xvfb ]] || kill "$xvfb" 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 50); do [[ -s $scratch/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$scratch/display")
+start_xvfb "$scratch"
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch
 
 build/bin/oxbelt >/dev/null 2>&1 &

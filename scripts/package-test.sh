@@ -8,6 +8,7 @@
 #   scripts/package-test.sh   (after scripts/setup.sh has built build/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/xvfb.sh
 root=$PWD
 scratch=$(mktemp -d)
 xvfb=
@@ -97,11 +98,8 @@ for batch in "$portable/oxbelt-batch" "$installed/oxbelt-batch" "$scratch/links/
   rm "$bin/Osszefuzott/2026.12.15.txt" "$bin/log/2026.12.15.txt.log"
 done
 echo "== each copy's window starts, of the class its desktop entry names"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 50); do [[ -s $scratch/display ]] && break; sleep 0.1; done
-[[ -s $scratch/display ]] || fail "Xvfb did not start"
-display=:$(cat "$scratch/display")
+start_xvfb "$scratch"
+display=$DISPLAY
 class=$(sed -n 's/^StartupWMClass=//p' "$share/applications/oxbelt.desktop")
 for bin in "$portable" "$installed"; do
   DISPLAY=$display QT_QPA_PLATFORM=xcb "$bin/oxbelt" </dev/null >/dev/null 2>&1 &

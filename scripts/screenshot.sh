@@ -7,6 +7,7 @@
 #   scripts/screenshot.sh [PNG]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/xvfb.sh
 out=${1:-docs/screenshot.png}
 scripts/setup.sh >/dev/null
 scripts/install-packages.sh xvfb xdotool imagemagick x11-utils fonts-dejavu-core
@@ -26,10 +27,7 @@ cleanup() {
   rm -rf "$scratch" "$pair"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 50); do [[ -s $scratch/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$scratch/display")
+start_xvfb "$scratch"
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$scratch
 
 build/bin/oxbelt >/dev/null 2>&1 &

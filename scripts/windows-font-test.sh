@@ -16,6 +16,7 @@
 #   pictures go to FOLDER, default build-windows/font-test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/xvfb.sh
 out=$(realpath -m "${1:-build-windows/font-test}")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
 setup=$PWD/build-windows/packages/oxbelt-$version-setup.exe
@@ -39,10 +40,8 @@ fail() {
   echo "windows font test: $*" >&2
   exit 1
 }
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 50); do [[ -s $scratch/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$scratch/display") WINEDEBUG=-all
+start_xvfb "$scratch"
+export WINEDEBUG=-all
 
 # Every font folder but Liberation's, for fontconfig and so for Wine.
 {
@@ -75,7 +74,7 @@ run() {
   installed=$("$wine" winepath -u "$("$wine" cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')\\Programs\\Oxbelt" 2>/dev/null)
   [[ -f $installed/fonts/LiberationSans-Regular.ttf ]] || fail "no face installed"
   [[ $3 == 1 ]] || rm -r "$installed/fonts"
-  WINEPATH= "$wine" "$installed/oxbelt.exe" >/dev/null 2>&1 &
+  WINEPATH='' "$wine" "$installed/oxbelt.exe" >/dev/null 2>&1 &
   disown  # ended by wineserver -k below, without a note of it
   local window
   window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Oxbelt 3\.0$' | head -n 1)

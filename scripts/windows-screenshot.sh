@@ -16,6 +16,7 @@
 # peak working set and committed bytes ends the output (docs/benchmarks.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/xvfb.sh
 root=$PWD
 out=$(realpath -m "${1:-docs/windows-screenshot.png}")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
@@ -39,10 +40,7 @@ cleanup() {
   rm -rf "$scratch" "$pair"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 50); do [[ -s $scratch/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$scratch/display")
+start_xvfb "$scratch"
 wine=/usr/lib/wine/wine64
 "$wine" wineboot --init >/dev/null 2>&1
 
@@ -69,10 +67,10 @@ measured=
 [[ -n ${OXBELT_WINDOW_KARVON:-} ]] && measured=1
 if [[ -n $measured ]]; then
   cp build-windows/bin/oxbelt-peak-memory.exe "$bin/"
-  (cd "$scratch" && WINEPATH= "$wine" "$bin/oxbelt-peak-memory.exe" "$bin/oxbelt.exe" \
+  (cd "$scratch" && WINEPATH='' "$wine" "$bin/oxbelt-peak-memory.exe" "$bin/oxbelt.exe" \
     >/dev/null 2>"$scratch/peak.txt") &
 else
-  (cd "$scratch" && WINEPATH= "$wine" "$bin/oxbelt.exe" >/dev/null 2>&1) &
+  (cd "$scratch" && WINEPATH='' "$wine" "$bin/oxbelt.exe" >/dev/null 2>&1) &
 fi
 program=$!
 window=$(xdotool search --sync --onlyvisible --name '^Oxbelt 3\.0$' | head -n 1)
