@@ -12,7 +12,7 @@
 #include "widgets/Application.h"
 
 int main(int argc, char** argv) {
-  platform::FailWritesPastTheFileSizeLimit();
+  platform::FailWritesInsteadOfEndingTheProcess();
   // Read before Qt starts: help, the version and a usage error need no
   // display.
   const TWindowCommandLine command =

@@ -22,8 +22,12 @@ void TBatchState::ShowVerdict(bool countsEqual) {
 
 void TBatchState::ShowMessage(const std::string& text) const {
   if (quiet) return;
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
+  // The message box's CR LF between its lines ends a line of the output as
+  // every other line of it ends, with LF alone.
+  std::string lines = text;
+  for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.erase(at, 1);
+  lines += '\n';
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
 }
 
 namespace {

@@ -287,7 +287,7 @@ int RunAndReport(TRequest& request) {
 
 static int RunBatch(int argc, char** argv) {
   platform::UseBytesOnStandardStreams();
-  platform::FailWritesPastTheFileSizeLimit();
+  platform::FailWritesInsteadOfEndingTheProcess();
   QCoreApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("oxbelt-batch"));
   QCoreApplication::setApplicationVersion(QString::fromUtf8(kVersion));

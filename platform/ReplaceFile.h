@@ -15,10 +15,11 @@
 
 namespace platform {
 
-// Called once at start: a write past the process's file-size limit fails
-// with the system's "File too large" instead of ending the process without
-// a word (POSIX's SIGXFSZ); nothing where there is no such signal.
-void FailWritesPastTheFileSizeLimit();
+// Called once at start: a write past the process's file-size limit, or into
+// a pipe that nobody reads any more, fails with the system's words ("File
+// too large", "Broken pipe") instead of ending the process without a word
+// (POSIX's SIGXFSZ and SIGPIPE); nothing where there are no such signals.
+void FailWritesInsteadOfEndingTheProcess();
 
 // The characters that end the folder part of a whole name.
 extern const char* const kPathDelimiters;

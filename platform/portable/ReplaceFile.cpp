@@ -17,9 +17,12 @@
 
 namespace platform {
 
-void FailWritesPastTheFileSizeLimit() {
+void FailWritesInsteadOfEndingTheProcess() {
 #if defined(SIGXFSZ)
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
+#if defined(SIGPIPE)
+  std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

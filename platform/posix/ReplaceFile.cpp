@@ -12,7 +12,10 @@
 
 namespace platform {
 
-void FailWritesPastTheFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
+void FailWritesInsteadOfEndingTheProcess() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 const char* const kPathDelimiters = "/";
 

@@ -23,7 +23,7 @@ extern "C" LONG NTAPI RtlGetLastNtStatus();
 
 namespace platform {
 
-void FailWritesPastTheFileSizeLimit() {}  // no such limit or signal here
+void FailWritesInsteadOfEndingTheProcess() {}  // no such signals here
 
 const char* const kPathDelimiters = "/\\";
 

@@ -11,6 +11,12 @@
 #include <vector>
 #if OXBELT_PLATFORM_WINDOWS
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "app/Unit1.h"
@@ -125,7 +131,7 @@ TEST_F(BatchTest, SameFilesAsTheWindow) {
     const std::string expectedOut =
         "Karvon sorok (tesztsorok nélkül): 2\nCSV sorok: 3\nA sorok száma különböző.\n"
         "A mentés sikeres! Útvonal: " +
-        out("batch", merged) + "\r\nLog: " + out("batch", log) + "\n";
+        out("batch", merged) + "\nLog: " + out("batch", log) + "\n";
     if (!positional) {
       EXPECT_EQ(run.out, expectedOut);
       EXPECT_EQ(ReadBytes(out("batch", log)), "43->43\r\n42->42\r\n77->nincs min. adat\r\n");
@@ -314,6 +320,45 @@ TEST_F(BatchTest, LostOutputIsAFailureAndQuietPrintsOnlyErrorsAndReplacements) {
   EXPECT_EQ(Batch(QStringList(base) << QStringLiteral("-q"), {}, full).status, 1);
   EXPECT_NE(Batch({QStringLiteral("--help")}).out.find("--quiet"), std::string::npos);
 }
+
+#if !OXBELT_PLATFORM_WINDOWS
+// A pipe that nobody reads any more (the reader of `| head` gone) is output
+// lost like a full disk: the batch says so and ends with 1, its files saved,
+// instead of being ended by the pipe's signal without a word. The batch gets
+// the pipe's write end alone, and the signal as a shell leaves it.
+TEST_F(BatchTest, AClosedPipeIsLostOutput) {
+  const QString folder = dir.filePath(QStringLiteral("batch"));
+  const std::string errFile = dir.filePath(QStringLiteral("err.txt")).toStdString();
+  std::vector<std::string> words = {OXBELT_BATCH_PATH};
+  for (const QString& argument : Arguments(folder, QStringLiteral("p.txt")))
+    words.push_back(argument.toStdString());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || dup2(ends[1], 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadBytes(QString::fromStdString(errFile)),
+            "oxbelt-batch: standard output: Broken pipe.\n");
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Osszefuzott/p.txt")) &&
+              QFile::exists(folder + QStringLiteral("/log/p.txt.log")))
+      << "saved all the same";
+}
+#endif
 
 }  // namespace
 
