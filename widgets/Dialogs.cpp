@@ -75,12 +75,25 @@ bool TQtDialogs::ExecuteOpenDialog(TOpenDialog& dialog) {
 
 namespace {
 // A message may hold a file's content or an edit's text: it is shown as plain
-// text, whatever it looks like, with its line breaks.
-void ShowAsPlainText(QMessageBox& box, const QString& text) {
-  box.setTextFormat(Qt::PlainText);
+// text, whatever it looks like, with its line breaks. A text longer than this
+// (the quoted field of a file without line ends, say) would keep the box
+// laying it out for seconds: its middle is left out, marked by " … ", and the
+// error's own words at its end stay.
+constexpr qsizetype kMostShown = 4000;
+
+QString ShownText(const QString& text) {
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  box.setText(shown);
+  if (shown.size() <= kMostShown) return shown;
+  qsizetype head = kMostShown / 2, tail = kMostShown / 2;
+  if (shown[head - 1].isHighSurrogate()) --head;  // a character is not cut in two
+  if (shown[shown.size() - tail].isLowSurrogate()) --tail;
+  return shown.left(head) + QStringLiteral(" \u2026 ") + shown.right(tail);
+}
+
+void ShowAsPlainText(QMessageBox& box, const QString& text) {
+  box.setTextFormat(Qt::PlainText);
+  box.setText(ShownText(text));
   box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 }  // namespace

@@ -98,6 +98,32 @@ TEST(MessageBox, ShowsASaveNameWithATagAsPlainTextOnTwoLines) {
                                   "/p/log/<i>nap</i>.txt.log"));
 }
 
+// A message of megabytes (a field of a file without line ends, quoted in the
+// conversion's error) is shown at once: its middle left out, its start and
+// the error's words at its end as they are, no character cut in two.
+TEST(MessageBox, AVeryLongMessageIsShownWithoutItsMiddle) {
+  const QString face = QStringLiteral("\U0001F600");  // two UTF-16 units
+  const struct {
+    QString text;
+    QString head, tail;  // of the text shown
+  } cases[] = {
+      {u'"' + QString(2000000, u'x') + QStringLiteral("\" is an invalid integer."),
+       u'"' + QString(1999, u'x'),
+       QString(1976, u'x') + QStringLiteral("\" is an invalid integer.")},
+      {QString(1999, u'a') + face + QString(2000000, u'b') + face + QString(1999, u'c'),
+       QString(1999, u'a'), QString(1999, u'c')},  // each face at a cut left out whole
+  };
+  for (const auto& c : cases) {
+    QString shown;
+    WhenShown([&](QMessageBox& box) {
+      shown = TextOf(box)->text();
+      QTest::keyClick(&box, Qt::Key_Escape);
+    });
+    TQtDialogs().ShowMessage(c.text);
+    EXPECT_EQ(shown, c.head + QStringLiteral(" \u2026 ") + c.tail);
+  }
+}
+
 // Qt's texts in Hungarian under a Hungarian locale, English under any other;
 // the error dialog's buttons read "OK" and "Abort" in both.
 TEST(QtTexts, HungarianUnderAHungarianLocale) {
