@@ -60,14 +60,16 @@ platform::TStatus OpenFolder(TSaveFolder& in, const std::string& programFolder, 
 }
 
 // Whether a file stands under the folder's name; fails for a folder there,
-// a name too long, or (without `replaceExisting`) any file there. A look
-// that fails is no "nothing there": the file would be replaced with no kept
-// name.
+// a name too long, a file the saver may not write (made read-only, or
+// another's without write rights: replacing it by name would bypass them),
+// or (without `replaceExisting`) any file there. A look that fails is no
+// "nothing there": the file would be replaced with no kept name.
 bool CheckTarget(const TSaveFolder& in, bool replaceExisting, TSaveSteps& steps) {
   platform::TEntry target;
   platform::TStatus looked =
       MakeStep(steps, TStep::kLook, in.Path(), [&] { return in.folder.Look(in.name, target); });
   if (looked.Ok() && (in.name.empty() || target.folder)) looked = platform::FolderInTheWay();
+  if (looked.Ok() && target.present) looked = target.writable;
   if (!looked.Ok()) RaiseCreateError(in.Path(), looked.Reason());
   if (target.present && !replaceExisting) RaiseCreateError(in.Path(), platform::Describe(EEXIST));
   return target.present;

@@ -33,6 +33,10 @@ struct TEntry {
   bool present = false;
   bool folder = false;      // a folder itself, not a link to one
   std::uint64_t owner = 0;  // 0 where this layer reads no owners (Windows, portable)
+  // Why this process may not write the file as it stands (its mode and
+  // owner, a read-only attribute), as the system says it; Ok where it may,
+  // and for anything but a plain file.
+  TStatus writable;
 };
 
 class TFolder {

@@ -8,6 +8,7 @@
 #include "platform/ReplaceFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QString>
 #include <csignal>
@@ -100,7 +101,9 @@ bool TFolder::SameAs(const TFolder& other) const {
 TStatus TFolder::Look(const std::string& name, TEntry& entry) const {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(impl_->Child(name), error);
-  entry = {fs::exists(status), fs::is_directory(status), 0};
+  entry = {fs::exists(status), fs::is_directory(status), 0, {}};
+  if (fs::is_regular_file(status) && !QFileInfo(QtName(impl_->Child(name))).isWritable())
+    entry.writable = FromErrorCode(std::make_error_code(std::errc::permission_denied));
   if (entry.present || error == std::errc::no_such_file_or_directory) return {};
   return FromErrorCode(error);
 }

@@ -160,6 +160,9 @@ TStatus TFolder::Look(const std::string& name, TEntry& entry) const {
   }
   entry.present = true;
   entry.folder = (attributes & kFolderLink) == FILE_ATTRIBUTE_DIRECTORY;
+  if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
+      FILE_ATTRIBUTE_READONLY)
+    entry.writable = FromError(ERROR_ACCESS_DENIED);
   return {};
 }
 

@@ -315,6 +315,45 @@ TEST_F(SaveTest, TwoUsersSaveIntoFoldersAnyoneMayWrite) {
   EXPECT_FALSE(Exists(Merged("third.txt")));
 }
 
+// A file of the pair that the saver may not write is not replaced by name,
+// which would bypass its rights: made read-only by its owner, or another
+// user's without write rights for others. The save is refused as creating
+// the file anew would be, before anything is written. Tried as ordinary
+// users in child processes, in folders anyone may write.
+TEST_F(SaveTest, AFileTheSaverMayNotWriteIsNotReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become other users";
+  ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+  ASSERT_EQ(::chmod((folder + "Osszefuzott").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((folder + "log").c_str(), 0777), 0);
+  const struct {
+    const char* what;
+    bool merged;  // the merged file refused, else the log
+    mode_t mode;
+    int saver;
+  } cases[] = {
+      {"the merged file made read-only", true, 0444, 65534},
+      {"the log made read-only", false, 0444, 65534},
+      {"another user's merged file", true, 0644, 65533},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    ASSERT_EQ(ExitStatus(SaveInAProcess(folder, "p.txt", "-1", -1, 65534, &output)), 0) << output;
+    const std::string refused = c.merged ? Merged("p.txt") : Log("p.txt.log");
+    ASSERT_EQ(::chmod(refused.c_str(), c.mode), 0);
+    const std::string merged = FileBytes(Merged("p.txt")), log = FileBytes(Log("p.txt.log"));
+    ASSERT_NE(merged, "<missing>");
+    EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "p.txt", "-1", -1, c.saver, &output)), 1) << c.what;
+    EXPECT_EQ(output, "Unable to create file \"" + refused + "\": Permission denied") << c.what;
+    EXPECT_EQ(FileBytes(Merged("p.txt")), merged) << c.what;
+    EXPECT_EQ(FileBytes(Log("p.txt.log")), log) << c.what;
+    EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("p.txt")}) << c.what;
+    EXPECT_EQ(Entries("log"), QStringList{QStringLiteral("p.txt.log")}) << c.what;
+    ASSERT_EQ(::chmod(refused.c_str(), 0644), 0);
+    EXPECT_EQ(ExitStatus(SaveInAProcess(folder, "p.txt", "-1", -1, 65534, &output)), 0)
+        << c.what << ": the owner saves once it may write: " << output;
+  }
+}
+
 // Someone who may read the folder but not write it cannot take its lock, so
 // cannot hold a writer's save: tried as an ordinary user in a child process.
 TEST_F(SaveTest, OnlyTheFoldersWritersCanTakeItsLock) {

@@ -19,6 +19,7 @@
 #include "merge/SaveFolder.h"
 #include "merge/SaveSteps.h"
 #include "platform/ReplaceFile.h"
+#include "platform/windows/Text.h"
 
 namespace {
 
@@ -91,6 +92,26 @@ TEST_F(SaveTest, MergedFileHeldByAnotherProgramKeepsTheOldPair) {
   EXPECT_FALSE(state.reset);
   EXPECT_EQ(Save(), "") << "saves once the other program let go";
   EXPECT_EQ(FileBytes(Merged("held.txt")), MergedText());
+}
+
+// A merged file or log made read-only is not replaced by name, which would
+// bypass the attribute: the save is refused as creating the file anew would
+// be, before anything is written; once the attribute is gone it saves.
+TEST_F(SaveTest, AReadOnlyFileOfThePairIsNotReplaced) {
+  state.saveName = "ro.txt";
+  for (const std::string& refused : {Merged("ro.txt"), Log("ro.txt.log")}) {
+    PutBytes(Merged("ro.txt"), "old\r\n");
+    PutBytes(Log("ro.txt.log"), "old log\r\n");
+    ASSERT_TRUE(::SetFileAttributesW(Wide(refused).c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(Save(), "Unable to create file \"" + refused +
+                          "\": " + platform::windows::Describe(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(FileBytes(Merged("ro.txt")), "old\r\n");
+    EXPECT_EQ(FileBytes(Log("ro.txt.log")), "old log\r\n");
+    EXPECT_EQ(Entries("Osszefuzott"), QStringList{QStringLiteral("ro.txt")});
+    ASSERT_TRUE(::SetFileAttributesW(Wide(refused).c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(Save(), "") << refused;
+    EXPECT_EQ(FileBytes(Merged("ro.txt")), MergedText());
+  }
 }
 
 // The system's disk, with the steps of the save recorded.
