@@ -47,6 +47,11 @@
 
 namespace {
 
+// After the outputs of a run before are removed, outside the timing: their
+// freeing is written to disk too (the file system's journal), which the
+// next timed sync would otherwise wait for.
+void RemovedOutputsSettled() { ::sync(); }
+
 double PeakMiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -70,6 +75,7 @@ bool ReadThrough(const QString& path, std::vector<char>& block, int copy) {
 // the Karvon file copied to a new file (as cp would), synced if so asked.
 double FloorSeconds(const QString& karvon, const QString& csv, const QString& scratch, bool sync) {
   QFile::remove(scratch);  // a file replaced would be freed inside the timing
+  RemovedOutputsSettled();
   QElapsedTimer timer;
   timer.start();
   std::vector<char> block(1 << 20);
@@ -416,6 +422,7 @@ class TWindowRun {
     const QString merged = program_ + QStringLiteral("/Osszefuzott/") + name;
     QFile::remove(merged);
     QFile::remove(program_ + QStringLiteral("/log/") + name + QStringLiteral(".log"));
+    RemovedOutputsSettled();
     const double seconds = Step("save", [&] { form_.Button4->click(); });
     figures.mergedBytes = QFileInfo(merged).size();
     return seconds;
@@ -456,6 +463,7 @@ bool RunBatch(TLauncher& launcher, const TBenchInputs& inputs, const QString& pr
     if (!replacing) {
       QFile::remove(program + QStringLiteral("/Osszefuzott/batch.txt"));
       QFile::remove(program + QStringLiteral("/log/batch.txt.log"));
+      RemovedOutputsSettled();
     }
     const double seconds = launcher.Run(batchArguments, figures.peak);
     if (seconds < 0) {
