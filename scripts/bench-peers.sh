@@ -91,6 +91,7 @@ run_once() {
   local name=$1
   shift
   rm -f "$work/merged" "$work/log" "$work/out/Osszefuzott/m.txt" "$work/out/log/m.txt.log"
+  sync  # the removal's journal written before the timing, as oxbelt-bench-cycle does
   # shellcheck disable=SC2016 # the inner shell expands its own variables
   if flock "$lock" /usr/bin/time -f %M -o "$work/peak" bash -c \
     't0=$EPOCHREALTIME; tool_'"$name"' "$@" || exit; t1=$EPOCHREALTIME; echo "$t0 $t1" >"$work/times"' \
