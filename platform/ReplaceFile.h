@@ -34,8 +34,9 @@ struct TEntry {
   bool folder = false;      // a folder itself, not a link to one
   std::uint64_t owner = 0;  // 0 where this layer reads no owners (Windows, portable)
   // Why this process may not write the file as it stands (its mode and
-  // owner, a read-only attribute), as the system says it; Ok where it may,
-  // and for anything but a plain file.
+  // owner, a read-only attribute; where no owners are read, its owner's
+  // write bit), as the system says it; Ok where it may, and for anything but
+  // a plain file.
   TStatus writable;
 };
 

@@ -8,7 +8,6 @@
 #include "platform/ReplaceFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLockFile>
 #include <QString>
 #include <csignal>
@@ -102,8 +101,12 @@ TStatus TFolder::Look(const std::string& name, TEntry& entry) const {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(impl_->Child(name), error);
   entry = {fs::exists(status), fs::is_directory(status), 0, {}};
-  if (fs::is_regular_file(status) && !QFileInfo(QtName(impl_->Child(name))).isWritable())
+  // This layer reads no owners: a file without its owner's write bit is
+  // the one it may not write.
+  if (fs::is_regular_file(status) &&
+      (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
     entry.writable = FromErrorCode(std::make_error_code(std::errc::permission_denied));
+  }
   if (entry.present || error == std::errc::no_such_file_or_directory) return {};
   return FromErrorCode(error);
 }
