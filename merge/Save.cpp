@@ -69,7 +69,7 @@ bool CheckTarget(const TSaveFolder& in, bool replaceExisting, TSaveSteps& steps)
   platform::TStatus looked =
       MakeStep(steps, TStep::kLook, in.Path(), [&] { return in.folder.Look(in.name, target); });
   if (looked.Ok() && (in.name.empty() || target.folder)) looked = platform::FolderInTheWay();
-  if (looked.Ok() && target.present) looked = target.writable;
+  if (looked.Ok() && target.present) looked = in.folder.MayWrite(in.name);
   if (!looked.Ok()) RaiseCreateError(in.Path(), looked.Reason());
   if (target.present && !replaceExisting) RaiseCreateError(in.Path(), platform::Describe(EEXIST));
   return target.present;

@@ -33,11 +33,6 @@ struct TEntry {
   bool present = false;
   bool folder = false;      // a folder itself, not a link to one
   std::uint64_t owner = 0;  // 0 where this layer reads no owners (Windows, portable)
-  // Why this process may not write the file as it stands (its mode and
-  // owner, a read-only attribute; where no owners are read, its owner's
-  // write bit), as the system says it; Ok where it may, and for anything but
-  // a plain file.
-  TStatus writable;
 };
 
 class TFolder {
@@ -61,6 +56,11 @@ class TFolder {
   // the file system takes, or one it cannot look at, fails with the
   // system's words.
   TStatus Look(const std::string& name, TEntry& entry) const;
+  // Why this process may not write the plain file at `name` as it stands
+  // (its mode and owner, a read-only attribute; where no owners are read,
+  // its owner's write bit), as the system says it; Ok where it may, and
+  // where no plain file stands.
+  TStatus MayWrite(const std::string& name) const;
   // The folder's entries on disk: a rename into it is kept across a crash.
   TStatus Sync();
 

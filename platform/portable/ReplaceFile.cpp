@@ -100,15 +100,21 @@ bool TFolder::SameAs(const TFolder& other) const {
 TStatus TFolder::Look(const std::string& name, TEntry& entry) const {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(impl_->Child(name), error);
-  entry = {fs::exists(status), fs::is_directory(status), 0, {}};
-  // This layer reads no owners: a file without its owner's write bit is
-  // the one it may not write.
-  if (fs::is_regular_file(status) &&
-      (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
-    entry.writable = FromErrorCode(std::make_error_code(std::errc::permission_denied));
-  }
+  entry = {fs::exists(status), fs::is_directory(status), 0};
   if (entry.present || error == std::errc::no_such_file_or_directory) return {};
   return FromErrorCode(error);
+}
+
+TStatus TFolder::MayWrite(const std::string& name) const {
+  // This layer reads no owners: a file without its owner's write bit is
+  // the one it may not write.
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(impl_->Child(name), error);
+  if (!fs::is_regular_file(status) ||
+      (status.permissions() & fs::perms::owner_write) != fs::perms::none) {
+    return {};
+  }
+  return FromErrorCode(std::make_error_code(std::errc::permission_denied));
 }
 
 TStatus TFolder::Sync() { return {}; }

@@ -124,12 +124,19 @@ TStatus TFolder::Look(const std::string& name, TEntry& entry) const {
   entry = {};
   if (::fstatat(impl_->fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? TStatus() : TStatus::FromErrno(errno);
-  entry = {true, S_ISDIR(status.st_mode), status.st_uid, {}};
-  if (S_ISREG(status.st_mode) && ::faccessat(impl_->fd, name.c_str(), W_OK, AT_EACCESS) != 0 &&
-      (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    entry.writable = TStatus::FromErrno(errno);
-  }
+  entry = {true, S_ISDIR(status.st_mode), status.st_uid};
   return {};
+}
+
+TStatus TFolder::MayWrite(const std::string& name) const {
+  struct stat status {};
+  if (::fstatat(impl_->fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(status.st_mode) || ::faccessat(impl_->fd, name.c_str(), W_OK, AT_EACCESS) == 0) {
+    return {};
+  }
+  const int error = errno;
+  return error == EACCES || error == EPERM || error == EROFS ? TStatus::FromErrno(error)
+                                                             : TStatus();
 }
 
 TStatus TFolder::Sync() {

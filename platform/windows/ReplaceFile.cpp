@@ -160,10 +160,18 @@ TStatus TFolder::Look(const std::string& name, TEntry& entry) const {
   }
   entry.present = true;
   entry.folder = (attributes & kFolderLink) == FILE_ATTRIBUTE_DIRECTORY;
-  if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
-      FILE_ATTRIBUTE_READONLY)
-    entry.writable = FromError(ERROR_ACCESS_DENIED);
   return {};
+}
+
+TStatus TFolder::MayWrite(const std::string& name) const {
+  std::wstring path;
+  if (!impl_->Child(name, path)) return {};
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
+          FILE_ATTRIBUTE_READONLY)
+    return {};
+  return FromError(ERROR_ACCESS_DENIED);
 }
 
 // Windows has no sync of a folder's entries: the move is written through.
